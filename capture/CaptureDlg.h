@@ -1,0 +1,39 @@
+// CCaptureDlg: the main window, a strip with "Start!", "Cfg" and "?" that floats above other
+// windows, and the capture sequencer that runs inside it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Dialog.h"
+#include "platform/Types.h"
+
+constexpr unsigned TIMER_WAIT_TARGET = 1;
+constexpr unsigned TIMER_STEP = 2;
+
+class CCaptureDlg : public CDialog {
+  public:
+    explicit CCaptureDlg(CWnd* parent = nullptr);
+
+    bool OnInitDialog() override;
+    void OnCancel() override;
+    void OnCommand(int controlId) override;
+    void OnTimer(unsigned id) override;
+    void OnSysCommand(unsigned command, long param) override;
+    void OnPaint() override;
+
+    void OnStart();
+    void OnCfg();
+    void OnInfo();
+
+    // Run state of the sequencer.
+    std::string m_sCurTitle;
+    std::string m_sLastTitle;
+    WindowId m_pTarget = kNoWindow;
+    std::int32_t m_nCounter = 0;
+
+  private:
+    void PollForTarget();
+    void Step();
+    void ToggleCollapsed();
+};

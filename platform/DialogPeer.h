@@ -1,0 +1,46 @@
+// What a backend provides for one of our own dialogs while it exists on screen.
+#pragma once
+
+#include <string>
+
+#include "platform/Icon.h"
+#include "platform/Types.h"
+
+class IDialogPeer {
+  public:
+    virtual ~IDialogPeer() = default;
+
+    // Builds the window from the template (hidden), calls the owner's OnInitDialog, shows it
+    // and runs a nested event loop until EndModal. Returns EndModal's result. Timers of every
+    // other window keep firing meanwhile.
+    virtual int RunModal() = 0;
+    virtual void EndModal(int result) = 0;
+
+    virtual void SetCaption(const std::string& text) = 0;
+    virtual std::string GetCaption() const = 0;
+    virtual void SetItemText(int controlId, const std::string& text) = 0;
+    virtual std::string GetItemText(int controlId) const = 0;
+    virtual void SetCheck(int controlId, bool checked) = 0;
+    virtual bool GetCheck(int controlId) const = 0;
+
+    // Outer rectangle in screen pixels (our own caption included).
+    virtual Rect GetWindowRect() const = 0;
+    virtual Rect GetClientRect() const = 0;
+    virtual void MoveWindow(const Rect& outer, bool repaint) = 0;
+    virtual void ModifyStyle(std::uint32_t remove, std::uint32_t add) = 0;
+    virtual void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) = 0;
+    virtual void SetIcon(const IconImage& icon, bool big) = 0;
+    virtual bool IsIconic() const = 0;
+
+    // Window timers: after each period the owner's OnTimer(id) runs, until killed. Setting a
+    // running id restarts it with the new period; killing one that does not run does nothing.
+    virtual void SetTimer(unsigned id, int periodMs) = 0;
+    virtual void KillTimer(unsigned id) = 0;
+
+    // The default handling of a system command (SC_MOVE starts a drag, SC_CLOSE closes the
+    // window through IDCANCEL, the rest is ignored).
+    virtual void DefaultSysCommand(unsigned command) = 0;
+
+    // The backend's own name for the window, as IPlatform::GetForegroundWindow reports it.
+    virtual WindowId GetWindowId() const = 0;
+};

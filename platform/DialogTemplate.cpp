@@ -1,0 +1,30 @@
+#include "platform/DialogTemplate.h"
+
+namespace {
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+
+// MulDiv(value, numerator, denominator): rounds half away from zero.
+int MulDiv(int value, int numerator, int denominator) {
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                         : (product - half) / denominator);
+}
+} // namespace
+
+const DialogControl* DialogTemplate::Find(int controlId) const {
+    for (const auto& control : controls) {
+        if (control.id == controlId) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+int DluToPixelsX(int dlu) {
+    return MulDiv(dlu, kBaseUnitX, 4);
+}
+int DluToPixelsY(int dlu) {
+    return MulDiv(dlu, kBaseUnitY, 8);
+}

@@ -1,0 +1,50 @@
+// The platform layer: everything the program needs from the system it runs on. The program's
+// logic talks only to this interface; platform/x11 and platform/sim implement it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/DialogPeer.h"
+#include "platform/DialogTemplate.h"
+#include "platform/ScreenBitmap.h"
+#include "platform/Types.h"
+
+class CDialog;
+
+enum class MessageBoxIcon { Information, Error };
+
+class IPlatform {
+  public:
+    virtual ~IPlatform() = default;
+
+    // Windows of other applications.
+    // The window the user activated last; kNoWindow when there is none.
+    virtual WindowId GetForegroundWindow() = 0;
+    // The whole title as the window holds it; empty for a window that no longer exists.
+    virtual std::string GetWindowText(WindowId window) = 0;
+    // Queues one key press for the window; nothing is awaited.
+    virtual void PostKey(WindowId window, Key key) = 0;
+    // The on-screen pixels of w x h at (x, y) from the window's outer top-left corner (frame
+    // included), in the display's pixel format. The pixels stay valid until the next grab.
+    // False with a reason when the window is gone or the grab failed.
+    virtual bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                                  std::string& error) = 0;
+
+    // The process.
+    virtual std::string GetModuleFileName() = 0;
+    virtual std::string GetCurrentDirectory() = 0;
+    // The user's home directory from the password database; empty when unknown.
+    virtual std::string GetUserHomeDirectory() = 0;
+
+    // Our own windows.
+    virtual std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
+                                                          const DialogTemplate& dialog) = 0;
+    // A modal message box with one OK button; other windows' timers keep firing meanwhile.
+    virtual void MessageBox(const std::string& text, const std::string& caption,
+                            MessageBoxIcon icon) = 0;
+};
+
+// The backend in use. The executable's entry and the tests install one before anything else.
+IPlatform& Platform();
+void SetPlatform(IPlatform* platform);

@@ -1,0 +1,79 @@
+// One of our own dialogs in the sim: controls held in memory, driven by the test like a user.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/Dialog.h"
+#include "platform/DialogPeer.h"
+
+class SimPlatform;
+
+class SimDialogPeer : public IDialogPeer {
+  public:
+    SimDialogPeer(SimPlatform& platform, CDialog& owner, const DialogTemplate& dialog);
+    ~SimDialogPeer() override;
+
+    // --- What a user does ---
+    // Clicks a button (an automatic radio button is checked and its group cleared first).
+    void Click(int controlId);
+    // Replaces an edit's text as typing would: an ES_NUMBER edit takes only the digits.
+    void Type(int controlId, const std::string& text);
+    void PressEnter();
+    void PressEscape();
+    void DoubleClickCaption();
+    void SendSysCommand(unsigned command);
+    void CloseBox() { SendSysCommand(0xF060); }
+
+    // --- What the test looks at ---
+    const DialogTemplate& Template() const { return m_template; }
+    CDialog& Owner() const { return m_owner; }
+    bool Ended() const { return m_ended; }
+    bool Shown() const { return m_shown; }
+    std::uint32_t Style() const { return m_style; }
+    std::uint32_t ExStyle() const { return m_exStyle; }
+    const IconImage* Icon(bool big) const { return big ? m_bigIcon : m_smallIcon; }
+    int MoveCount() const { return m_moves; }
+
+    // IDialogPeer
+    int RunModal() override;
+    void EndModal(int result) override;
+    void SetCaption(const std::string& text) override { m_caption = text; }
+    std::string GetCaption() const override { return m_caption; }
+    void SetItemText(int controlId, const std::string& text) override;
+    std::string GetItemText(int controlId) const override;
+    void SetCheck(int controlId, bool checked) override;
+    bool GetCheck(int controlId) const override;
+    Rect GetWindowRect() const override { return m_rect; }
+    Rect GetClientRect() const override;
+    void MoveWindow(const Rect& outer, bool repaint) override;
+    void ModifyStyle(std::uint32_t remove, std::uint32_t add) override;
+    void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) override;
+    void SetIcon(const IconImage& icon, bool big) override;
+    bool IsIconic() const override { return false; }
+    void SetTimer(unsigned id, int periodMs) override;
+    void KillTimer(unsigned id) override;
+    void DefaultSysCommand(unsigned command) override;
+    WindowId GetWindowId() const override { return m_id; }
+
+    // The height of the caption the sim gives every dialog, in pixels.
+    static constexpr int kCaptionHeight = 21;
+
+  private:
+    SimPlatform& m_platform;
+    CDialog& m_owner;
+    const DialogTemplate& m_template;
+    WindowId m_id;
+    std::string m_caption;
+    std::map<int, std::string> m_texts;
+    std::map<int, bool> m_checks;
+    Rect m_rect;
+    std::uint32_t m_style;
+    std::uint32_t m_exStyle;
+    const IconImage* m_bigIcon = nullptr;
+    const IconImage* m_smallIcon = nullptr;
+    int m_moves = 0;
+    bool m_shown = false;
+    bool m_ended = false;
+    int m_result = -1;
+};

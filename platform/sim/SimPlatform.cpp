@@ -1,0 +1,235 @@
+#include "platform/sim/SimPlatform.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/sim/SimDialogPeer.h"
+
+SimPlatform::SimPlatform() = default;
+SimPlatform::~SimPlatform() = default;
+
+WindowId SimPlatform::AddWindow(const std::string& title, int width, int height,
+                                std::uint32_t colour) {
+    const WindowId id = NewId();
+    SimWindow& window = m_windows[id];
+    window.title = title;
+    window.width = width;
+    window.height = height;
+    window.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), colour);
+    return id;
+}
+
+std::uint32_t SimPlatform::LayerColour(int layer) {
+    // Distinct, easily told apart colours; none is black, which is what off-window parts read.
+    return 0x101010u + static_cast<std::uint32_t>(layer) * 0x2F1D0Bu % 0xEFEFEFu;
+}
+
+WindowId SimPlatform::AddLayeredWindow(const std::vector<std::string>& titles, int width,
+                                       int height) {
+    const WindowId id =
+        AddWindow(titles.empty() ? "" : titles.front(), width, height, LayerColour(0));
+    auto layer = std::make_shared<int>(0);
+    Window(id).onKey = [titles, layer](SimWindow& window, Key key) {
+        if (titles.empty()) {
+            return;
+        }
+        if (key == Key::Home) {
+            *layer = 0;
+        } else if (*layer + 1 < static_cast<int>(titles.size())) {
+            ++*layer;
+        }
+        window.title = titles[static_cast<size_t>(*layer)];
+        std::fill(window.pixels.begin(), window.pixels.end(), LayerColour(*layer));
+    };
+    return id;
+}
+
+SimWindow& SimPlatform::Window(WindowId id) {
+    const auto it = m_windows.find(id);
+    if (it == m_windows.end()) {
+        throw std::out_of_range("no such sim window");
+    }
+    return it->second;
+}
+
+void SimPlatform::CloseWindow(WindowId id) {
+    Window(id).alive = false;
+    if (m_foreground == id) {
+        m_foreground = kNoWindow;
+    }
+}
+
+void SimPlatform::SetForeground(WindowId id) {
+    m_foreground = id;
+}
+
+std::string SimPlatform::GetWindowText(WindowId window) {
+    for (const SimDialogPeer* peer : m_open) {
+        if (peer->GetWindowId() == window) {
+            return peer->GetCaption();
+        }
+    }
+    const auto it = m_windows.find(window);
+    return it != m_windows.end() && it->second.alive ? it->second.title : std::string();
+}
+
+void SimPlatform::PostKey(WindowId window, Key key) {
+    const auto it = m_windows.find(window);
+    if (it == m_windows.end() || !it->second.alive) {
+        return;
+    }
+    it->second.keys.push_back(key);
+    if (it->second.onKey) {
+        it->second.onKey(it->second, key);
+    }
+}
+
+bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                                   std::string& error) {
+    ++m_grabCount;
+    if (!m_grabFailure.empty()) {
+        error = m_grabFailure;
+        return false;
+    }
+    const auto it = m_windows.find(window);
+    if (it == m_windows.end() || !it->second.alive) {
+        error = "the window no longer exists";
+        return false;
+    }
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        error = "cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap";
+        return false;
+    }
+    const SimWindow& source = it->second;
+    const int bytesPerPixel = m_depth / 8;
+    const std::ptrdiff_t stride = ((static_cast<std::ptrdiff_t>(w) * m_depth + 31) / 32) * 4;
+    m_grabBuffer.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+    for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w; ++col) {
+            const int sx = x + col;
+            const int sy = y + row;
+            std::uint32_t rgb = 0; // outside the window: black
+            if (sx >= 0 && sy >= 0 && sx < source.width && sy < source.height) {
+                rgb = source.pixels[static_cast<size_t>(sy) * static_cast<size_t>(source.width) +
+                                    static_cast<size_t>(sx)];
+            }
+            const std::uint8_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+            std::uint8_t* p = m_grabBuffer.data() + row * stride + col * bytesPerPixel;
+            if (m_depth == 32 || m_depth == 24) {
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
+            } else if (m_depth == 16) {
+                const std::uint16_t v =
+                    static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+                p[0] = v & 0xFF;
+                p[1] = v >> 8;
+            } else { // 8: a 3-3-2 palette
+                p[0] = static_cast<std::uint8_t>((r & 0xE0) | ((g >> 3) & 0x1C) | (b >> 6));
+            }
+        }
+    }
+    frame = ScreenBitmap{};
+    frame.width = w;
+    frame.height = h;
+    frame.bitsPerPixel = m_depth;
+    frame.pixels = m_grabBuffer.data();
+    frame.stride = stride;
+    if (m_depth == 16) {
+        frame.redMask = 0xF800;
+        frame.greenMask = 0x07E0;
+        frame.blueMask = 0x001F;
+    }
+    if (m_depth == 8) {
+        frame.colours.resize(256);
+        for (int i = 0; i < 256; ++i) {
+            frame.colours[static_cast<size_t>(i)] = {
+                static_cast<std::uint8_t>((i & 0x03) * 0x55),
+                static_cast<std::uint8_t>(((i >> 2) & 0x07) * 0x24),
+                static_cast<std::uint8_t>(((i >> 5) & 0x07) * 0x24), 0};
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<IDialogPeer> SimPlatform::CreateDialogPeer(CDialog& owner,
+                                                           const DialogTemplate& dialog) {
+    return std::make_unique<SimDialogPeer>(*this, owner, dialog);
+}
+
+void SimPlatform::MessageBox(const std::string& text, const std::string& caption,
+                             MessageBoxIcon icon) {
+    m_boxes.push_back({text, caption, icon});
+    if (m_boxScript) {
+        m_boxScript(m_boxes.back());
+    }
+}
+
+void SimPlatform::Advance(std::int64_t ms) {
+    const std::int64_t end = m_now + ms;
+    for (;;) {
+        auto next =
+            std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
+                return a.due != b.due ? a.due < b.due : a.order < b.order;
+            });
+        if (next == m_timers.end() || next->due > end) {
+            break;
+        }
+        m_now = next->due;
+        next->due += next->period;
+        next->order = m_timerOrder++;
+        SimDialogPeer* peer = next->peer;
+        const unsigned id = next->id;
+        peer->Owner().OnTimer(id);
+    }
+    m_now = end;
+}
+
+void SimPlatform::StartTimer(SimDialogPeer* peer, unsigned id, int period) {
+    StopTimer(peer, id);
+    m_timers.push_back({peer, id, period, m_now + period, m_timerOrder++});
+}
+
+void SimPlatform::StopTimer(SimDialogPeer* peer, unsigned id) {
+    std::erase_if(m_timers, [&](const Timer& t) { return t.peer == peer && t.id == id; });
+}
+
+void SimPlatform::StopTimers(SimDialogPeer* peer) {
+    std::erase_if(m_timers, [&](const Timer& t) { return t.peer == peer; });
+}
+
+const SimPlatform::Timer* SimPlatform::FindTimer(const CWnd& window, unsigned id) const {
+    for (const Timer& t : m_timers) {
+        if (&t.peer->Owner() == &window && t.id == id) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+bool SimPlatform::TimerRunning(const CWnd& window, unsigned id) const {
+    return FindTimer(window, id) != nullptr;
+}
+
+int SimPlatform::TimerPeriod(const CWnd& window, unsigned id) const {
+    const Timer* t = FindTimer(window, id);
+    return t != nullptr ? t->period : -1;
+}
+
+void SimPlatform::Opened(SimDialogPeer* peer) {
+    m_open.push_back(peer);
+    m_foreground = peer->GetWindowId();
+}
+
+void SimPlatform::Closed(SimDialogPeer* peer) {
+    std::erase(m_open, peer);
+    if (m_foreground == peer->GetWindowId()) {
+        m_foreground = m_open.empty() ? kNoWindow : m_open.back()->GetWindowId();
+    }
+}
+
+void SimPlatform::RunScript(SimDialogPeer& peer) {
+    if (m_script) {
+        m_script(peer);
+    }
+}

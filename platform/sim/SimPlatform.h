@@ -1,0 +1,135 @@
+// An in-memory platform for tests: foreign windows with titles, pixels and key reactions, our own
+// dialogs with in-memory controls, and timers driven by the test's own clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/Wnd.h"
+
+class SimDialogPeer;
+
+// A window of another application.
+struct SimWindow {
+    std::string title;
+    int width = 0; // outer size, frame included
+    int height = 0;
+    std::vector<std::uint32_t> pixels; // 0x00RRGGBB, width * height, top row first
+    std::vector<Key> keys;             // every key posted to it, in order
+    std::function<void(SimWindow&, Key)> onKey;
+    bool alive = true;
+};
+
+struct SimMessageBox {
+    std::string text;
+    std::string caption;
+    MessageBoxIcon icon = MessageBoxIcon::Information;
+};
+
+class SimPlatform : public IPlatform {
+  public:
+    SimPlatform();
+    ~SimPlatform() override;
+
+    // --- Foreign windows ---
+    WindowId AddWindow(const std::string& title, int width = 640, int height = 480,
+                       std::uint32_t colour = 0x808080);
+    // A target that shows one layer per title: Home shows the first, Page Down the next and
+    // stays on the last. Each layer fills the window with its own colour (LayerColour).
+    WindowId AddLayeredWindow(const std::vector<std::string>& titles, int width = 640,
+                              int height = 480);
+    static std::uint32_t LayerColour(int layer);
+    SimWindow& Window(WindowId id);
+    void CloseWindow(WindowId id);
+    void SetForeground(WindowId id);
+
+    // The display's bits per pixel for grabs: 32, 24, 16 (5-6-5) or 8 (a palette).
+    void SetDisplayDepth(int bitsPerPixel) { m_depth = bitsPerPixel; }
+    // Every later grab fails with this reason (empty: grabs work again).
+    void FailGrabs(const std::string& reason) { m_grabFailure = reason; }
+    int GrabCount() const { return m_grabCount; }
+
+    // --- Clock and timers ---
+    std::int64_t Now() const { return m_now; }
+    // Moves the clock forward, firing every timer that falls due, in time order.
+    void Advance(std::int64_t ms);
+    bool TimerRunning(const CWnd& window, unsigned id) const;
+    // Period of a running timer, or -1.
+    int TimerPeriod(const CWnd& window, unsigned id) const;
+
+    // --- Our own dialogs ---
+    // Called with each dialog once it is initialised and shown, inside its RunModal. The
+    // dialog ends when the script calls EndModal (through the program); when the script returns
+    // without that, RunModal returns -1.
+    void SetModalScript(std::function<void(SimDialogPeer&)> script) {
+        m_script = std::move(script);
+    }
+    // Dialogs currently open, innermost last.
+    const std::vector<SimDialogPeer*>& OpenDialogs() const { return m_open; }
+    SimDialogPeer* TopDialog() const { return m_open.empty() ? nullptr : m_open.back(); }
+    const std::vector<SimMessageBox>& MessageBoxes() const { return m_boxes; }
+    // Runs while a message box is open (the box closes when it returns).
+    void SetMessageBoxScript(std::function<void(const SimMessageBox&)> script) {
+        m_boxScript = std::move(script);
+    }
+
+    // --- The process ---
+    std::string moduleFileName = "/opt/layercopier/layercopier";
+    std::string currentDirectory = "/home/user";
+    std::string homeDirectory = "/home/user";
+
+    // IPlatform
+    WindowId GetForegroundWindow() override { return m_foreground; }
+    std::string GetWindowText(WindowId window) override;
+    void PostKey(WindowId window, Key key) override;
+    bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                          std::string& error) override;
+    std::string GetModuleFileName() override { return moduleFileName; }
+    std::string GetCurrentDirectory() override { return currentDirectory; }
+    std::string GetUserHomeDirectory() override { return homeDirectory; }
+    std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
+                                                  const DialogTemplate& dialog) override;
+    void MessageBox(const std::string& text, const std::string& caption,
+                    MessageBoxIcon icon) override;
+
+  private:
+    friend class SimDialogPeer;
+    struct Timer {
+        SimDialogPeer* peer;
+        unsigned id;
+        int period;
+        std::int64_t due;
+        std::uint64_t order;
+    };
+
+    WindowId NewId() { return m_nextId++; }
+    void StartTimer(SimDialogPeer* peer, unsigned id, int period);
+    void StopTimer(SimDialogPeer* peer, unsigned id);
+    void StopTimers(SimDialogPeer* peer);
+    const Timer* FindTimer(const CWnd& window, unsigned id) const;
+    void Opened(SimDialogPeer* peer);
+    void Closed(SimDialogPeer* peer);
+    void RunScript(SimDialogPeer& peer);
+
+    std::map<WindowId, SimWindow> m_windows;
+    WindowId m_nextId = 100;
+    WindowId m_foreground = kNoWindow;
+    int m_depth = 32;
+    std::string m_grabFailure;
+    int m_grabCount = 0;
+    std::vector<std::uint8_t> m_grabBuffer;
+
+    std::int64_t m_now = 0;
+    std::uint64_t m_timerOrder = 0;
+    std::vector<Timer> m_timers;
+
+    std::function<void(SimDialogPeer&)> m_script;
+    std::function<void(const SimMessageBox&)> m_boxScript;
+    std::vector<SimDialogPeer*> m_open;
+    std::vector<SimMessageBox> m_boxes;
+};

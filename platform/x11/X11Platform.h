@@ -1,0 +1,37 @@
+// The Linux backend of the platform layer: FLTK for our own windows, Xlib (MIT-SHM, XTEST) for
+// the windows of other applications.
+#pragma once
+
+#include <memory>
+
+#include "platform/Platform.h"
+
+class X11Windows;
+
+class X11Platform : public IPlatform {
+  public:
+    X11Platform();
+    ~X11Platform() override;
+
+    // Opens the display (FLTK's and our own connection for foreign windows).
+    // False with a reason when there is no display.
+    bool Open(std::string& error);
+
+    WindowId GetForegroundWindow() override;
+    std::string GetWindowText(WindowId window) override;
+    void PostKey(WindowId window, Key key) override;
+    bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                          std::string& error) override;
+
+    std::string GetModuleFileName() override;
+    std::string GetCurrentDirectory() override;
+    std::string GetUserHomeDirectory() override;
+
+    std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
+                                                  const DialogTemplate& dialog) override;
+    void MessageBox(const std::string& text, const std::string& caption,
+                    MessageBoxIcon icon) override;
+
+  private:
+    std::unique_ptr<X11Windows> m_windows;
+};

@@ -1,0 +1,72 @@
+#include "res/DialogTemplates.h"
+
+#include "platform/Wnd.h"
+#include "res/resource.h"
+
+namespace {
+using K = ControlKind;
+
+DialogTemplate MakeCaptureTemplate() {
+    DialogTemplate d;
+    d.id = IDD_CAPTURE;
+    d.caption = ".";
+    d.cx = 155;
+    d.cy = 14;
+    d.style = 0x90CB0042;
+    d.exStyle = 0x00040080;
+    d.fontName = "MS Sans Serif";
+    d.fontPoints = 8;
+    d.controls = {
+        {IDC_ENTER_SINK, K::DefPushButton, "", 139, 0, 6, 5, 0x40000001, 0},
+        {IDC_CFG, K::PushButton, "Cfg", 115, 0, 23, 14, 0x50000C00, ws::kExStaticEdge},
+        {IDC_START, K::PushButton, "Start!", 0, 0, 113, 14, 0x50000C00, ws::kExStaticEdge},
+        {IDC_INFO, K::PushButton, "?", 141, 0, 13, 14, 0x50000C00, ws::kExStaticEdge},
+    };
+    return d;
+}
+
+DialogTemplate MakeConfigTemplate() {
+    DialogTemplate d;
+    d.id = IDD_CONFIG;
+    d.caption = "Config";
+    d.cx = 213;
+    d.cy = 100;
+    d.style = 0x90C010C2;
+    d.exStyle = 0x00040080;
+    d.fontName = "MS Sans Serif";
+    d.fontPoints = 8;
+    d.controls = {
+        {IDOK, K::PushButton, "OK", 154, 78, 57, 21, 0x50010000, ws::kExStaticEdge},
+        {IDC_X, K::Edit, "", 179, 11, 27, 13, 0x50812080, 0},
+        {IDC_Y, K::Edit, "", 179, 26, 27, 13, 0x50812080, 0},
+        {IDC_W, K::Edit, "", 179, 41, 27, 13, 0x50812080, 0},
+        {IDC_H, K::Edit, "", 179, 56, 27, 13, 0x50812080, 0},
+        {-1, K::Label, "X:", 162, 14, 10, 11, 0x50020001, 0},
+        {-1, K::Label, "Y:", 162, 29, 10, 11, 0x50020001, 0},
+        {-1, K::Label, "W:", 162, 44, 10, 11, 0x50020001, 0},
+        {-1, K::Label, "H:", 162, 59, 10, 11, 0x50020001, 0},
+        {-1, K::GroupBox, "Render Display", 154, 0, 57, 72, 0x50000007, 0},
+        {IDC_IMGBASE, K::Edit, "", 6, 11, 136, 13, 0x50810080, 0},
+        {-1, K::GroupBox, "Target Path + Image Base Name", 0, 0, 147, 28, 0x50000007, 0},
+        {IDC_PAUSE, K::Edit, "", 46, 83, 31, 13, 0x50810080, 0},
+        {-1, K::GroupBox, "Capture Options", 0, 74, 147, 25, 0x50000007, 0},
+        {-1, K::Label, "Pause (ms)", 3, 85, 41, 11, 0x50020001, 0},
+        {-1, K::GroupBox, "Image Options", 0, 33, 147, 37, 0x50000007, 0},
+        {IDC_BMP, K::AutoRadio, "BMP", 4, 44, 36, 9, 0x50000009, 0},
+        {IDC_JPG, K::AutoRadio, "JPG", 4, 57, 36, 9, 0x50000009, 0},
+        {IDC_QUALITY, K::Edit, "", 107, 54, 27, 13, 0x50812080, 0},
+        {-1, K::Label, "Quality (0-100):", 52, 57, 48, 9, 0x50020000, 0},
+    };
+    return d;
+}
+} // namespace
+
+const DialogTemplate& CaptureDialogTemplate() {
+    static const DialogTemplate kTemplate = MakeCaptureTemplate();
+    return kTemplate;
+}
+
+const DialogTemplate& ConfigDialogTemplate() {
+    static const DialogTemplate kTemplate = MakeConfigTemplate();
+    return kTemplate;
+}

@@ -1,0 +1,21 @@
+// Resource ids of the program's dialogs, controls and icon.
+#pragma once
+
+constexpr int IDR_MAINFRAME = 128;
+
+constexpr int IDD_CAPTURE = 102;
+constexpr int IDC_START = 1000;
+constexpr int IDC_CFG = 1001;
+constexpr int IDC_INFO = 1002;
+constexpr int IDC_ENTER_SINK = 1009;
+
+constexpr int IDD_CONFIG = 103;
+constexpr int IDC_X = 1002;
+constexpr int IDC_Y = 1003;
+constexpr int IDC_W = 1004;
+constexpr int IDC_H = 1005;
+constexpr int IDC_IMGBASE = 1006;
+constexpr int IDC_PAUSE = 1007;
+constexpr int IDC_BMP = 1008;
+constexpr int IDC_JPG = 1009;
+constexpr int IDC_QUALITY = 1010;
