@@ -1,43 +1,39 @@
 #include "platform/x11/X11Platform.h"
 
+#include "platform/x11/FltkUi.h"
 #include "platform/x11/ProcessInfo.h"
+#include "platform/x11/X11Windows.h"
 
-class X11Windows {};
+X11Platform::X11Platform()
+    : m_windows(std::make_unique<X11Windows>()), m_ui(std::make_unique<FltkUi>()) {}
 
-// Foreign-window operations and our own windows arrive with their own files; until then these
-// report "nothing there".
-X11Platform::X11Platform() = default;
 X11Platform::~X11Platform() = default;
 
 bool X11Platform::Open(std::string& error) {
-    error = "not implemented";
-    return false;
+    return m_ui->Open(error) && m_windows->Open(nullptr, error);
 }
 
-WindowId X11Platform::GetForegroundWindow() {
-    return kNoWindow;
-}
-std::string X11Platform::GetWindowText(WindowId) {
-    return {};
-}
-void X11Platform::PostKey(WindowId, Key) {}
-bool X11Platform::GrabWindowPixels(WindowId, int, int, int, int, ScreenBitmap&,
-                                   std::string& error) {
-    error = "not implemented";
-    return false;
+WindowId X11Platform::GetForegroundWindow() { return m_windows->GetForegroundWindow(); }
+
+std::string X11Platform::GetWindowText(WindowId window) { return m_windows->GetWindowText(window); }
+
+void X11Platform::PostKey(WindowId window, Key key) { m_windows->PostKey(window, key); }
+
+bool X11Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h,
+                                   ScreenBitmap& frame, std::string& error) {
+    return m_windows->GrabWindowPixels(window, x, y, w, h, frame, error);
 }
 
-std::string X11Platform::GetModuleFileName() {
-    return ExecutablePath();
-}
-std::string X11Platform::GetCurrentDirectory() {
-    return CurrentDirectory();
-}
-std::string X11Platform::GetUserHomeDirectory() {
-    return PasswdHomeDirectory();
+std::string X11Platform::GetModuleFileName() { return ExecutablePath(); }
+std::string X11Platform::GetCurrentDirectory() { return CurrentDirectory(); }
+std::string X11Platform::GetUserHomeDirectory() { return PasswdHomeDirectory(); }
+
+std::unique_ptr<IDialogPeer> X11Platform::CreateDialogPeer(CDialog& owner,
+                                                           const DialogTemplate& dialog) {
+    return m_ui->CreateDialogPeer(owner, dialog);
 }
 
-std::unique_ptr<IDialogPeer> X11Platform::CreateDialogPeer(CDialog&, const DialogTemplate&) {
-    return nullptr;
+void X11Platform::MessageBox(const std::string& text, const std::string& caption,
+                             MessageBoxIcon icon) {
+    m_ui->MessageBox(text, caption, icon);
 }
-void X11Platform::MessageBox(const std::string&, const std::string&, MessageBoxIcon) {}

@@ -1,5 +1,5 @@
-// The Linux backend of the platform layer: FLTK for our own windows, Xlib (MIT-SHM, XTEST) for
-// the windows of other applications.
+// The Linux backend of the platform layer: FLTK for our own windows (FltkUi), Xlib with MIT-SHM
+// and XTEST for the windows of other applications (X11Windows).
 #pragma once
 
 #include <memory>
@@ -7,14 +7,14 @@
 #include "platform/Platform.h"
 
 class X11Windows;
+class FltkUi;
 
 class X11Platform : public IPlatform {
-  public:
+public:
     X11Platform();
     ~X11Platform() override;
 
-    // Opens the display (FLTK's and our own connection for foreign windows).
-    // False with a reason when there is no display.
+    // Opens the display for both halves. False with a reason when there is no display.
     bool Open(std::string& error);
 
     WindowId GetForegroundWindow() override;
@@ -32,6 +32,7 @@ class X11Platform : public IPlatform {
     void MessageBox(const std::string& text, const std::string& caption,
                     MessageBoxIcon icon) override;
 
-  private:
+private:
     std::unique_ptr<X11Windows> m_windows;
+    std::unique_ptr<FltkUi> m_ui;
 };
