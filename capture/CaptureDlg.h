@@ -11,8 +11,12 @@
 constexpr unsigned TIMER_WAIT_TARGET = 1;
 constexpr unsigned TIMER_STEP = 2;
 
+// Outer heights of the main window: caption only, and caption with the row of buttons.
+constexpr int kCollapsedHeight = 21;
+constexpr int kExpandedHeight = 45;
+
 class CCaptureDlg : public CDialog {
-  public:
+public:
     explicit CCaptureDlg(CWnd* parent = nullptr);
 
     bool OnInitDialog() override;
@@ -20,7 +24,6 @@ class CCaptureDlg : public CDialog {
     void OnCommand(int controlId) override;
     void OnTimer(unsigned id) override;
     void OnSysCommand(unsigned command, long param) override;
-    void OnPaint() override;
 
     void OnStart();
     void OnCfg();
@@ -32,8 +35,12 @@ class CCaptureDlg : public CDialog {
     WindowId m_pTarget = kNoWindow;
     std::int32_t m_nCounter = 0;
 
-  private:
+private:
     void PollForTarget();
     void Step();
+    void EndRunOnFailedSave(const std::string& fileName, const std::string& reason);
     void ToggleCollapsed();
 };
+
+// The text of the information box.
+std::string InformationText(const std::string& title);

@@ -1,0 +1,13 @@
+// CConfigDlg: edits the rectangle, pause, output path, image type and quality of the settings
+// record. OK stores every field at once, unchecked; Escape stores nothing.
+#pragma once
+
+#include "platform/Dialog.h"
+
+class CConfigDlg : public CDialog {
+public:
+    explicit CConfigDlg(CWnd* parent = nullptr);
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+};
