@@ -91,8 +91,19 @@ bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, 
         error = m_grabFailure;
         return false;
     }
+    // One of our own dialogs can be grabbed too: a plain grey face.
+    SimWindow dialogFace;
+    for (const SimDialogPeer* peer : m_open) {
+        if (peer->GetWindowId() == window) {
+            const Rect rect = peer->GetWindowRect();
+            dialogFace.width = rect.Width();
+            dialogFace.height = rect.Height();
+            dialogFace.pixels.assign(static_cast<size_t>(rect.Width() * rect.Height()), 0xC0C0C0);
+        }
+    }
     const auto it = m_windows.find(window);
-    if (it == m_windows.end() || !it->second.alive) {
+    const bool isDialog = dialogFace.width > 0;
+    if (!isDialog && (it == m_windows.end() || !it->second.alive)) {
         error = "the window no longer exists";
         return false;
     }
@@ -100,7 +111,7 @@ bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, 
         error = "cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap";
         return false;
     }
-    const SimWindow& source = it->second;
+    const SimWindow& source = isDialog ? dialogFace : it->second;
     const int bytesPerPixel = m_depth / 8;
     const std::ptrdiff_t stride = ((static_cast<std::ptrdiff_t>(w) * m_depth + 31) / 32) * 4;
     m_grabBuffer.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
