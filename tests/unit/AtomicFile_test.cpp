@@ -1,81 +1,20 @@
 #include "platform/AtomicFile.h"
 
-#include <csignal>
-#include <cstdlib>
-#include <dirent.h>
+#include "FileSizeLimit.h"
+#include "TempDir.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        char name[] = "/tmp/lc-atomic-XXXXXX";
-        if (::mkdtemp(name) != nullptr) {
-            m_path = name;
-        }
-    }
-    ~TempDir() {
-        if (!m_path.empty()) {
-            std::string cmd = "rm -rf '" + m_path + "'";
-            (void)std::system(cmd.c_str());
-        }
-    }
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        if (DIR* dir = ::opendir(m_path.c_str())) {
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    names.push_back(name);
-                }
-            }
-            ::closedir(dir);
-        }
-        return names;
-    }
-
-  private:
-    std::string m_path;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
-
-// Limits the size of files this process may write, so a write fails part-way with EFBIG.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-  private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 TEST(AtomicFile, ReplacesAnOldFileWholeAndLeavesNothingElse) {
     TempDir dir;
@@ -84,7 +23,7 @@ TEST(AtomicFile, ReplacesAnOldFileWholeAndLeavesNothingElse) {
     const std::string content = "new content";
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(path, content.data(), content.size(), false, &error)) << error;
-    EXPECT_EQ(ReadAll(path), content);
+    EXPECT_EQ(ReadWholeFile(path), content);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 }
 
@@ -97,7 +36,7 @@ TEST(AtomicFile, DurableWriteInRelativePathWorks) {
     const bool ok = WriteFileAtomically("config.txt", "a=1\n", 4, true, &error);
     ASSERT_EQ(::chdir(cwd), 0);
     ASSERT_TRUE(ok) << error;
-    EXPECT_EQ(ReadAll(dir / "config.txt"), "a=1\n");
+    EXPECT_EQ(ReadWholeFile(dir / "config.txt"), "a=1\n");
 }
 
 TEST(AtomicFile, NewFileGetsPlainCreatePermissions) {
@@ -131,7 +70,7 @@ TEST(AtomicFile, FailedWriteKeepsOldFileAndLeavesNoTemporary) {
         EXPECT_FALSE(WriteFileAtomically(path, big.data(), big.size(), false, &error));
     }
     EXPECT_EQ(error, "cannot write " + path + ": File too large");
-    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(ReadWholeFile(path), "old");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 }
 
@@ -155,7 +94,7 @@ TEST(AtomicFile, AbandonedFileLeavesOldFileAndNoTemporary) {
         ASSERT_TRUE(file.Write("partial", 7));
         EXPECT_EQ(dir.Entries().size(), 2u);
     }
-    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(ReadWholeFile(path), "old");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 }
 
@@ -176,7 +115,7 @@ TEST(AtomicFile, LongNameStillWorks) {
     const std::string path = dir / std::string(250, 'n');
     std::string error;
     EXPECT_TRUE(WriteFileAtomically(path, "x", 1, false, &error)) << error;
-    EXPECT_EQ(ReadAll(path), "x");
+    EXPECT_EQ(ReadWholeFile(path), "x");
 }
 
 } // namespace
