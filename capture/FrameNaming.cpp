@@ -1,0 +1,82 @@
+#include "capture/FrameNaming.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/CaptureApp.h"
+
+namespace {
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string Trim(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsCSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsCSpace(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+} // namespace
+
+std::string FormatByPicture(std::int32_t value, const std::string& picture) {
+    std::string number = std::to_string(value);
+    // Only a picture with no characters at all means "plain"; blanks still go through the
+    // alignment, which trims them away.
+    if (picture.empty()) {
+        return number;
+    }
+    return AlignToPicture(number, picture);
+}
+
+std::string AlignToPicture(const std::string& number, const std::string& picture) {
+    const std::string num = Trim(number);
+    const std::string pic = Trim(picture);
+    std::size_t separator = pic.find('.');
+    if (separator == std::string::npos) {
+        separator = pic.find(',');
+    }
+    const std::size_t intLength = separator == std::string::npos ? pic.size() : separator;
+    const std::string joined = pic.substr(0, intLength) + num;
+    std::string result = joined.substr(joined.size() - std::max(num.size(), intLength));
+    if (separator != std::string::npos) {
+        // Always ".", also for a "," picture; the fraction part is taken as it stands.
+        result += '.';
+        result += pic.substr(separator + 1);
+    }
+    return result;
+}
+
+std::int32_t TextToInt(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulate the magnitude in 64 bits and stop growing once it is past the 32-bit range,
+    // so any number of digits saturates instead of overflowing.
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = std::min(magnitude * 10 + (text[i] - '0'), kLimit);
+    }
+    if (negative) {
+        return static_cast<std::int32_t>(-magnitude);
+    }
+    return static_cast<std::int32_t>(std::min(magnitude, kLimit - 1));
+}
+
+std::string MakeFrameFileName(const std::string& base, int counter, int imageType) {
+    return base + FormatByPicture(counter, "0000") +
+           (imageType == IMAGE_TYPE_JPG ? ".jpg" : ".bmp");
+}
