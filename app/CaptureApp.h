@@ -20,6 +20,8 @@ class CCaptureApp : public CWinApp {
     // A save reports whether the file was written, with the system's reason when it was not.
     bool ExchangeSettings(bool bRead, std::string* error = nullptr);
     void SetDefaults();
+    // config.txt in m_sExeDir, as the last load or save found it.
+    std::string SettingsFilePath() const;
 
     std::string m_sModulePath;
     std::string m_sExeDir;
@@ -35,6 +37,10 @@ class CCaptureApp : public CWinApp {
     std::int32_t m_bMin = 0;
     std::string m_sImgBase;
     std::string m_sTitle;
+
+  private:
+    // A save that failed is told to the user, naming the file and the system's reason.
+    void ReportSaveFailure(const std::string& reason);
 };
 
 // The one application object.

@@ -1,0 +1,121 @@
+#include "app/CaptureApp.h"
+
+#include "app/ProfileFile.h"
+#include "capture/CaptureDlg.h"
+#include "platform/Platform.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+constexpr const char* kSettingsFileName = "config.txt";
+
+CCaptureApp theApp;
+
+// Where frames go until the user says otherwise.
+std::string DefaultImageBase() {
+#ifdef _WIN32
+    return "C:\\buffer";
+#else
+    // A Windows path here would name files "C:\buffer0001.jpg" in the current folder. Without
+    // a usable home the frames go to a folder that exists on every system.
+    std::string home = Platform().GetUserHomeDirectory();
+    if (home.empty() || home.front() != '/') {
+        return "/tmp/buffer";
+    }
+    while (!home.empty() && home.back() == '/') {
+        home.pop_back();
+    }
+    return home + "/buffer";
+#endif
+}
+
+} // namespace
+
+CCaptureApp& CaptureApp() {
+    return theApp;
+}
+
+CCaptureApp::CCaptureApp() : CWinApp(nullptr) {
+    m_bMin = 0;
+    m_sTitle = "Layercopier 0.2.1";
+}
+
+bool CCaptureApp::InitInstance() {
+    std::string reason;
+    ExchangeSettings(true);
+    if (m_nW < 1) {
+        SetDefaults();
+        if (!ExchangeSettings(false, &reason)) {
+            ReportSaveFailure(reason);
+        }
+    }
+    {
+        CCaptureDlg dlg(nullptr);
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        if (!ExchangeSettings(false, &reason)) {
+            ReportSaveFailure(reason);
+        }
+        m_pMainWnd = nullptr;
+    }
+    return false;
+}
+
+bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
+    m_sModulePath = Platform().GetModuleFileName();
+    const std::string::size_type separator = m_sModulePath.rfind(kPathSeparator);
+    m_sExeDir =
+        separator == std::string::npos ? std::string() : m_sModulePath.substr(0, separator + 1);
+
+    CProfileFile store(SettingsFilePath(), "Main", true);
+    bool saved = true;
+    // Every key is exchanged even after a failed write; the first reason is the one reported.
+    const auto note = [&](bool ok) {
+        if (!ok && saved) {
+            saved = false;
+            if (error != nullptr) {
+                *error = store.LastError();
+            }
+        }
+    };
+    note(store.Exchange(bRead, &m_nImgType, "m_nImgType"));
+    note(store.Exchange(bRead, &m_nJpgQuality, "m_nJpgQuality"));
+    note(store.Exchange(bRead, &m_nX, "m_nX"));
+    note(store.Exchange(bRead, &m_nY, "m_nY"));
+    note(store.Exchange(bRead, &m_nW, "m_nW"));
+    note(store.Exchange(bRead, &m_nH, "m_nH"));
+    note(store.Exchange(bRead, &m_nPause, "m_nPause"));
+    note(store.Exchange(bRead, &m_sImgBase, "m_sImgBase"));
+    note(store.Exchange(bRead, &m_nDlgX, "m_nDlgX"));
+    note(store.Exchange(bRead, &m_nDlgY, "m_nDlgY"));
+    note(store.Exchange(bRead, &m_bMin, "m_bMin"));
+    return saved;
+}
+
+void CCaptureApp::SetDefaults() {
+    m_nImgType = IMAGE_TYPE_JPG;
+    m_nJpgQuality = 100;
+    m_nX = 6;
+    m_nY = 46;
+    m_nW = 384;
+    m_nH = 288;
+    m_nPause = 500;
+    m_sImgBase = DefaultImageBase();
+    m_nDlgX = 300;
+    m_nDlgY = 0;
+    m_bMin = 0;
+}
+
+std::string CCaptureApp::SettingsFilePath() const {
+    return m_sExeDir + kSettingsFileName;
+}
+
+void CCaptureApp::ReportSaveFailure(const std::string& reason) {
+    AfxMessageBox("The settings could not be saved to " + SettingsFilePath() + ":\n" + reason,
+                  MessageBoxIcon::Error);
+}

@@ -1,0 +1,270 @@
+#include "app/CaptureApp.h"
+
+#include "FileSizeLimit.h"
+#include "TempDir.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "platform/sim/SimDialogPeer.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace {
+
+// The record as a comparable value.
+struct Record {
+    std::int32_t imgType, jpgQuality, x, y, w, h, pause;
+    std::string imgBase;
+    std::int32_t dlgX, dlgY, min;
+    bool operator==(const Record&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Record& r) {
+    return out << "{" << r.imgType << " " << r.jpgQuality << " " << r.x << " " << r.y << " " << r.w
+               << " " << r.h << " " << r.pause << " \"" << r.imgBase << "\" " << r.dlgX << " "
+               << r.dlgY << " " << r.min << "}";
+}
+
+Record RecordOf(const CCaptureApp& app) {
+    return {app.m_nImgType, app.m_nJpgQuality, app.m_nX,    app.m_nY,    app.m_nW,  app.m_nH,
+            app.m_nPause,   app.m_sImgBase,    app.m_nDlgX, app.m_nDlgY, app.m_bMin};
+}
+
+void SetRecord(CCaptureApp& app, const Record& r) {
+    app.m_nImgType = r.imgType;
+    app.m_nJpgQuality = r.jpgQuality;
+    app.m_nX = r.x;
+    app.m_nY = r.y;
+    app.m_nW = r.w;
+    app.m_nH = r.h;
+    app.m_nPause = r.pause;
+    app.m_sImgBase = r.imgBase;
+    app.m_nDlgX = r.dlgX;
+    app.m_nDlgY = r.dlgY;
+    app.m_bMin = r.min;
+}
+
+const Record kEmpty{0, 0, 0, 0, 0, 0, 0, "", 0, 0, 0};
+const Record kDefaults{2, 100, 6, 46, 384, 288, 500, "/home/tester/buffer", 300, 0, 0};
+const std::string kDefaultFile = "[Main]\n"
+                                 "m_nImgType=2\n"
+                                 "m_nJpgQuality=100\n"
+                                 "m_nX=6\n"
+                                 "m_nY=46\n"
+                                 "m_nW=384\n"
+                                 "m_nH=288\n"
+                                 "m_nPause=500\n"
+                                 "m_sImgBase=/home/tester/buffer\n"
+                                 "m_nDlgX=300\n"
+                                 "m_nDlgY=0\n"
+                                 "m_bMin=0\n";
+
+// Runs first, before any test below changes the one application object.
+TEST(CCaptureApp, StartsWithTheTitleAndAnEmptyRecord) {
+    const CCaptureApp& app = CaptureApp();
+    EXPECT_EQ(AfxGetApp(), &app);
+    EXPECT_EQ(app.m_sTitle, "Layercopier 0.2.1");
+    EXPECT_EQ(RecordOf(app), kEmpty);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+class CaptureAppTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_sim.moduleFileName = m_dir / "layercopier";
+        m_sim.homeDirectory = "/home/tester";
+        SetPlatform(&m_sim);
+        SetRecord(m_app, kEmpty);
+    }
+    void TearDown() override { SetPlatform(nullptr); }
+
+    std::string ConfigPath() const { return m_dir / "config.txt"; }
+    void WriteConfig(const std::string& text) const {
+        std::ofstream(ConfigPath(), std::ios::binary) << text;
+    }
+    std::string Config() const { return ReadWholeFile(ConfigPath()); }
+
+    // Runs the program's start-up; script runs while the main window is open, then the
+    // window is closed with Escape as a user would.
+    bool Run(const std::function<void(SimDialogPeer&)>& script = {}) {
+        m_sim.SetModalScript([this, script](SimDialogPeer& peer) {
+            ++m_windowsShown;
+            EXPECT_EQ(m_app.m_pMainWnd, &peer.Owner());
+            if (script) {
+                script(peer);
+            }
+            peer.PressEscape();
+        });
+        return m_app.InitInstance();
+    }
+
+    // What a fresh load of config.txt gives.
+    Record Reload() {
+        const Record kept = RecordOf(m_app);
+        SetRecord(m_app, kEmpty);
+        m_app.ExchangeSettings(true);
+        const Record loaded = RecordOf(m_app);
+        SetRecord(m_app, kept);
+        return loaded;
+    }
+
+    TempDir m_dir;
+    SimPlatform m_sim;
+    CCaptureApp& m_app = CaptureApp();
+    int m_windowsShown = 0;
+};
+
+TEST_F(CaptureAppTest, FirstStartWritesTheDefaultsBeforeTheWindowOpens) {
+    std::string atShow;
+    EXPECT_FALSE(Run([&](SimDialogPeer&) { atShow = Config(); }));
+    EXPECT_EQ(m_windowsShown, 1);
+    EXPECT_EQ(atShow, kDefaultFile);
+    // After the window the file holds the record, whatever the window did with it.
+    EXPECT_EQ(Reload(), RecordOf(m_app));
+    EXPECT_EQ(m_app.m_pMainWnd, nullptr);
+    EXPECT_TRUE(m_sim.MessageBoxes().empty());
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"config.txt"}));
+}
+
+TEST_F(CaptureAppTest, LoadAndSaveUseConfigBesideTheExecutable) {
+    const Record stored{1, 75, -3, 12, 640, 480, 250, "/data/frames/shot_", -40, 20, 1};
+    SetRecord(m_app, stored);
+    ASSERT_TRUE(m_app.ExchangeSettings(false));
+    EXPECT_EQ(m_app.m_sModulePath, m_dir / "layercopier");
+    EXPECT_EQ(m_app.m_sExeDir, m_dir.Path() + "/");
+    EXPECT_EQ(m_app.SettingsFilePath(), ConfigPath());
+    EXPECT_EQ(Config(), "[Main]\nm_nImgType=1\nm_nJpgQuality=75\nm_nX=-3\nm_nY=12\nm_nW=640\n"
+                        "m_nH=480\nm_nPause=250\nm_sImgBase=/data/frames/shot_\nm_nDlgX=-40\n"
+                        "m_nDlgY=20\nm_bMin=1\n");
+    EXPECT_EQ(Reload(), stored);
+    // The current directory plays no part.
+    m_sim.currentDirectory = "/somewhere/else";
+    EXPECT_EQ(Reload(), stored);
+}
+
+TEST_F(CaptureAppTest, LoadKeepsOtherLinesAndReadsMissingKeysAsZero) {
+    WriteConfig("; mine\r\n[Main]\r\nm_nW=384px\r\nm_nH=10\r\n[Other]\r\nx=1\r\n");
+    m_app.ExchangeSettings(true);
+    EXPECT_EQ(RecordOf(m_app), (Record{0, 0, 0, 0, 384, 10, 0, "", 0, 0, 0}));
+    m_app.m_nImgType = 2;
+    ASSERT_TRUE(m_app.ExchangeSettings(false));
+    EXPECT_EQ(Config(), "; mine\r\n[Main]\r\nm_nW=384\r\nm_nH=10\r\nm_nImgType=2\r\n"
+                        "m_nJpgQuality=0\r\nm_nX=0\r\nm_nY=0\r\nm_nPause=0\r\nm_sImgBase=\r\n"
+                        "m_nDlgX=0\r\nm_nDlgY=0\r\nm_bMin=0\r\n[Other]\r\nx=1\r\n");
+}
+
+TEST_F(CaptureAppTest, AWidthBelowOneResetsEverySetting) {
+    const std::string others = "m_nImgType=1\nm_nJpgQuality=50\nm_nX=1\nm_nY=2\nm_nH=3\n"
+                               "m_nPause=4\nm_sImgBase=/x/y\nm_nDlgX=5\nm_nDlgY=6\nm_bMin=1\n";
+    for (const char* width :
+         {"m_nW=0\n", "m_nW=-5\n", "m_nW=abc\n", "m_nW=0x180\n", "m_nW=\n", "m_nW= -1\n", ""}) {
+        WriteConfig("[Main]\n" + others + width);
+        SetRecord(m_app, kEmpty);
+        Record atShow = kEmpty;
+        Run([&](SimDialogPeer&) {
+            atShow = RecordOf(m_app);
+            EXPECT_EQ(Reload(), kDefaults) << width;
+        });
+        EXPECT_EQ(atShow, kDefaults) << width;
+    }
+    EXPECT_TRUE(m_sim.MessageBoxes().empty());
+}
+
+TEST_F(CaptureAppTest, AValidWidthKeepsTheStoredSettings) {
+    const struct {
+        const char* file;
+        Record expected;
+    } cases[] = {
+        {"[Main]\nm_nImgType=3\nm_nW=384px\nm_sImgBase= /a b \nm_nDlgX=-40\n",
+         {3, 0, 0, 0, 384, 0, 0, " /a b ", -40, 0, 0}},
+        {"[main]\nM_NW=1\n", {0, 0, 0, 0, 1, 0, 0, "", 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        WriteConfig(c.file);
+        SetRecord(m_app, kEmpty);
+        std::string fileAtShow;
+        Run([&](SimDialogPeer&) {
+            EXPECT_EQ(RecordOf(m_app), c.expected) << c.file;
+            fileAtShow = Config();
+        });
+        EXPECT_EQ(fileAtShow, c.file); // nothing written before the window
+    }
+}
+
+TEST_F(CaptureAppTest, ChangesReachTheFileOnlyWhenTheWindowCloses) {
+    WriteConfig(kDefaultFile);
+    Run([&](SimDialogPeer&) {
+        m_app.m_nX = 77;
+        m_app.m_sImgBase = "/new/base";
+        EXPECT_EQ(Config(), kDefaultFile);
+    });
+    const Record saved = Reload();
+    EXPECT_EQ(saved.x, 77);
+    EXPECT_EQ(saved.imgBase, "/new/base");
+}
+
+TEST_F(CaptureAppTest, DefaultImageBaseFollowsTheHomeDirectory) {
+    const struct {
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/home/tester", "/home/tester/buffer"},
+        {"/root/", "/root/buffer"},
+        {"/", "/buffer"},
+        {"", "/tmp/buffer"},         // no entry in the password database
+        {"relative", "/tmp/buffer"}, // not a usable home
+    };
+    for (const auto& c : cases) {
+        m_sim.homeDirectory = c.home;
+        m_app.SetDefaults();
+        EXPECT_EQ(m_app.m_sImgBase, c.expected) << c.home;
+    }
+}
+
+TEST_F(CaptureAppTest, FailedSavesAreReportedAtFirstStartAndAtExit) {
+    m_sim.moduleFileName = m_dir / "missing/layercopier";
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(m_windowsShown, 1); // the program still runs
+    const std::string expected = "The settings could not be saved to " + m_dir.Path() +
+                                 "/missing/config.txt:\nNo such file or directory";
+    ASSERT_EQ(m_sim.MessageBoxes().size(), 2u);
+    for (const SimMessageBox& box : m_sim.MessageBoxes()) {
+        EXPECT_EQ(box.text, expected);
+        EXPECT_EQ(box.icon, MessageBoxIcon::Error);
+    }
+    EXPECT_TRUE(m_dir.Entries().empty());
+}
+
+TEST_F(CaptureAppTest, TheSettingsFileSurvivesAFailedSave) {
+    WriteConfig(kDefaultFile);
+    {
+        // Any write that makes the file grow fails part-way, as on a full disk.
+        FileSizeLimit limit(kDefaultFile.size());
+        Run([&](SimDialogPeer&) { m_app.m_sImgBase = "/a/much/longer/path/than/before"; });
+    }
+    EXPECT_EQ(Config(), kDefaultFile);
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"config.txt"}));
+    ASSERT_EQ(m_sim.MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_sim.MessageBoxes()[0].text,
+              "The settings could not be saved to " + ConfigPath() + ":\nFile too large");
+}
+
+TEST_F(CaptureAppTest, ASaveThatCannotStoreAValueSaysSoAndKeepsTheRest) {
+    WriteConfig(kDefaultFile);
+    ASSERT_TRUE(m_app.ExchangeSettings(true));
+    m_app.m_sImgBase = "/a\n[Main]\nm_nW=0";
+    m_app.m_nX = 8;
+    std::string reason;
+    EXPECT_FALSE(m_app.ExchangeSettings(false, &reason));
+    EXPECT_NE(reason.find("line break"), std::string::npos) << reason;
+    const Record saved = Reload();
+    EXPECT_EQ(saved.x, 8);
+    EXPECT_EQ(saved.w, 384);
+    EXPECT_EQ(saved.imgBase, "/home/tester/buffer");
+}
+
+} // namespace
