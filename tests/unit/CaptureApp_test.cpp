@@ -63,7 +63,7 @@ const std::string kDefaultFile = "[Main]\n"
                                  "m_nDlgY=0\n"
                                  "m_bMin=0\n";
 
-// Runs first, before any test below changes the one application object.
+// The tests below put the record back as they found it, so this holds in any order.
 TEST(CCaptureApp, StartsWithTheTitleAndAnEmptyRecord) {
     const CCaptureApp& app = CaptureApp();
     EXPECT_EQ(AfxGetApp(), &app);
@@ -80,7 +80,10 @@ class CaptureAppTest : public ::testing::Test {
         SetPlatform(&m_sim);
         SetRecord(m_app, kEmpty);
     }
-    void TearDown() override { SetPlatform(nullptr); }
+    void TearDown() override {
+        SetRecord(m_app, kEmpty);
+        SetPlatform(nullptr);
+    }
 
     std::string ConfigPath() const { return m_dir / "config.txt"; }
     void WriteConfig(const std::string& text) const {
