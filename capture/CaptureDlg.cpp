@@ -1,19 +1,201 @@
 #include "capture/CaptureDlg.h"
 
+#include "app/CaptureApp.h"
+#include "capture/FrameNaming.h"
+#include "config/ConfigDlg.h"
+#include "imaging/GrabWindowRegion.h"
+#include "platform/Platform.h"
+#include "res/AppIcon.h"
 #include "res/DialogTemplates.h"
+#include "res/resource.h"
+
+namespace {
+constexpr int kPollPeriodMs = 1000;
+constexpr int kFirstStepDelayMs = 500;
+constexpr unsigned kCaptionDoubleClick = SC_MAXIMIZE + HTCAPTION;
+
+const char kLabelStart[] = "Start!";
+const char kLabelWaiting[] = "Click onto Render Display!";
+const char kLabelWorking[] = "working...";
+} // namespace
 
 CCaptureDlg::CCaptureDlg(CWnd* parent) : CDialog(CaptureDialogTemplate(), parent) {}
 
-bool CCaptureDlg::OnInitDialog() { return true; }
-void CCaptureDlg::OnCancel() { CDialog::OnCancel(); }
-void CCaptureDlg::OnCommand(int controlId) { CDialog::OnCommand(controlId); }
-void CCaptureDlg::OnTimer(unsigned) {}
-void CCaptureDlg::OnSysCommand(unsigned command, long param) { CDialog::OnSysCommand(command, param); }
+bool CCaptureDlg::OnInitDialog() {
+    CCaptureApp& app = CaptureApp();
+    const Rect rect = GetWindowRect();
 
-void CCaptureDlg::OnStart() {}
-void CCaptureDlg::OnCfg() {}
-void CCaptureDlg::OnInfo() {}
-void CCaptureDlg::PollForTarget() {}
-void CCaptureDlg::EndRunOnFailedSave(const std::string&, const std::string&) {}
-void CCaptureDlg::Step() {}
-void CCaptureDlg::ToggleCollapsed() {}
+    // A position off the left or top edge would hide the window for good; clamp it and keep the
+    // clamped value in the record.
+    if (app.m_nDlgY < 0) {
+        app.m_nDlgY = 0;
+    }
+    if (app.m_nDlgX < 0) {
+        app.m_nDlgX = 0;
+    }
+    const int height = app.m_bMin != 0 ? kCollapsedHeight : rect.Height();
+    MoveWindow({app.m_nDlgX, app.m_nDlgY, app.m_nDlgX + rect.Width(), app.m_nDlgY + height}, true);
+
+    // A tool window that never gets a taskbar button: changed before the window is first shown.
+    if (CWnd* main = app.m_pMainWnd) {
+        main->ModifyStyleEx(ws::kExAppWindow, ws::kExToolWindow);
+        main->ModifyStyle(0, ws::kPopup | ws::kChild);
+    }
+
+    CDialog::OnInitDialog();
+    SetIcon(AppIcon(), true);
+    SetIcon(AppIcon(), false);
+    SetWindowText(app.m_sTitle);
+    return true;
+}
+
+void CCaptureDlg::OnCommand(int controlId) {
+    switch (controlId) {
+    case IDC_START:
+        OnStart();
+        break;
+    case IDC_CFG:
+        OnCfg();
+        break;
+    case IDC_INFO:
+        OnInfo();
+        break;
+    default: // IDCANCEL closes; the hidden default button swallows Enter
+        CDialog::OnCommand(controlId);
+        break;
+    }
+}
+
+void CCaptureDlg::OnSysCommand(unsigned command, long param) {
+    // Compared whole: a double-click on the caption arrives as SC_MAXIMIZE plus HTCAPTION.
+    switch (command) {
+    case SC_SIZE:
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+        break;
+    case kCaptionDoubleClick:
+        ToggleCollapsed();
+        break;
+    default:
+        CDialog::OnSysCommand(command, param);
+        break;
+    }
+}
+
+void CCaptureDlg::ToggleCollapsed() {
+    CCaptureApp& app = CaptureApp();
+    const Rect rect = GetWindowRect();
+    const int height = app.m_bMin != 0 ? kExpandedHeight : kCollapsedHeight;
+    MoveWindow({rect.left, rect.top, rect.right, rect.top + height}, true);
+    app.m_bMin = app.m_bMin == 0 ? 1 : 0;
+}
+
+void CCaptureDlg::OnCfg() {
+    CConfigDlg dialog;
+    dialog.DoModal();
+}
+
+void CCaptureDlg::OnInfo() {
+    AfxMessageBox(InformationText(CaptureApp().m_sTitle));
+}
+
+std::string InformationText(const std::string& title) {
+    std::string text = title + "\n\n";
+    text += "Purpose:\n";
+    text += "Batch save all layers from the LightWave 3D Layout preview window.\n\n";
+    text += "Usage:\n";
+    text += "- Double click on the titlebar to minimize/restore the window.\n\n";
+    text += "- Before starting to capture make sure the preview window is completely visible.\n\n";
+    text += "- If there is a line at the border of a captured image, slightly increase the\n";
+    text += "  size of the preview window.\n\n\n";
+    text += "Written by the Layercopier developers.\n\n";
+    text += "Credits:\n";
+#ifdef _WIN32
+    text += "Windows user interface and screen capture through the Win32 API.\n";
+#else
+    text +=
+        "FLTK, the Fast Light Toolkit, by Bill Spitzak and others; Xlib by the X.Org Foundation.\n";
+#endif
+    text += "libjpeg-turbo, based on the IJG JPEG library (1994-1998) by Thomas G. Lane and the "
+            "Independent JPEG Group.\n";
+    return text;
+}
+
+void CCaptureDlg::OnCancel() {
+    KillTimer(TIMER_WAIT_TARGET);
+    KillTimer(TIMER_STEP);
+    CCaptureApp& app = CaptureApp();
+    const Rect rect = GetWindowRect();
+    app.m_nDlgX = rect.left;
+    app.m_nDlgY = rect.top;
+    CDialog::OnCancel();
+}
+
+void CCaptureDlg::OnStart() {
+    m_sCurTitle = GetWindowText();
+    m_sLastTitle = m_sCurTitle;
+    SetDlgItemText(IDC_START, kLabelWaiting);
+    SetTimer(TIMER_WAIT_TARGET, kPollPeriodMs);
+}
+
+void CCaptureDlg::OnTimer(unsigned id) {
+    if (id == TIMER_WAIT_TARGET) {
+        PollForTarget();
+    } else if (id == TIMER_STEP) {
+        Step();
+    } else {
+        CDialog::OnTimer(id);
+    }
+}
+
+void CCaptureDlg::PollForTarget() {
+    const WindowId foreground = Platform().GetForegroundWindow();
+    if (foreground == kNoWindow) {
+        return; // nobody is active: keep waiting
+    }
+    m_pTarget = foreground;
+    m_sCurTitle = Platform().GetWindowText(m_pTarget);
+    if (m_sCurTitle == m_sLastTitle) {
+        return;
+    }
+    KillTimer(TIMER_WAIT_TARGET);
+    Platform().PostKey(m_pTarget, Key::Home);
+    m_nCounter = 0;
+    SetDlgItemText(IDC_START, kLabelWorking);
+    SetTimer(TIMER_STEP, kFirstStepDelayMs);
+}
+
+void CCaptureDlg::Step() {
+    const CCaptureApp& app = CaptureApp();
+    KillTimer(TIMER_STEP);
+    ++m_nCounter;
+    m_sCurTitle = Platform().GetWindowText(m_pTarget);
+    if (m_sLastTitle == m_sCurTitle) {
+        SetWindowText(app.m_sTitle);
+        SetDlgItemText(IDC_START, kLabelStart);
+        return;
+    }
+
+    const std::string fileName = MakeFrameFileName(app.m_sImgBase, m_nCounter, app.m_nImgType);
+    std::string reason;
+    if (GrabWindowRegion(fileName.c_str(), m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH,
+                         &reason) == 0) {
+        EndRunOnFailedSave(fileName, reason);
+        return;
+    }
+    SetWindowText("saved: " + fileName);
+    Platform().PostKey(m_pTarget, Key::PageDown);
+    m_sLastTitle = m_sCurTitle;
+    SetTimer(TIMER_STEP, app.m_nPause);
+}
+
+// A frame that was not saved ends the run where it stands: nothing is announced as saved and
+// no further key moves the target past the layer that is missing.
+void CCaptureDlg::EndRunOnFailedSave(const std::string& fileName, const std::string& reason) {
+    KillTimer(TIMER_WAIT_TARGET);
+    KillTimer(TIMER_STEP);
+    SetWindowText("save failed: " + fileName);
+    SetDlgItemText(IDC_START, kLabelStart);
+    AfxMessageBox("The frame could not be saved:\n" + fileName + "\n\n" + reason,
+                  MessageBoxIcon::Error);
+}

@@ -1,0 +1,357 @@
+// The main window and its capture sequencer, run on the in-memory platform with the test's
+// own clock: every state and transition of a run, the stop rule, failed saves, collapse and
+// position handling.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "TempDir.h"
+#include "app/CaptureApp.h"
+#include "capture/CaptureDlg.h"
+#include "platform/sim/SimDialogPeer.h"
+#include "platform/sim/SimPlatform.h"
+#include "res/resource.h"
+
+namespace {
+
+class CaptureDlgTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetPlatform(&sim);
+        app.SetDefaults();
+        app.m_sImgBase = dir / "f";
+        app.m_nImgType = IMAGE_TYPE_BMP;
+        app.m_nX = 0;
+        app.m_nY = 0;
+        app.m_nW = 4;
+        app.m_nH = 2;
+        app.m_nPause = 100;
+    }
+    void TearDown() override {
+        sim.SetModalScript(nullptr);
+        SetPlatform(nullptr);
+    }
+
+    // Opens the main window; `user` acts while it is open. The window is closed afterwards
+    // (Escape) if the user left it open. Nested dialogs go to `nested`.
+    void Run(const std::function<void(SimDialogPeer&, CCaptureDlg&)>& user) {
+        CCaptureDlg dlg;
+        app.m_pMainWnd = &dlg;
+        sim.SetModalScript([&](SimDialogPeer& peer) {
+            if (&peer.Owner() == &dlg) {
+                user(peer, dlg);
+                if (!peer.Ended()) {
+                    peer.PressEscape();
+                }
+            } else if (nested) {
+                nested(peer);
+            }
+        });
+        result = dlg.DoModal();
+        app.m_pMainWnd = nullptr;
+    }
+
+    std::string Frame(int n, const char* ext = ".bmp") const {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04d", n);
+        return app.m_sImgBase + digits + ext;
+    }
+
+    // Colour of the top-left pixel of a 32-bit BMP frame, as 0xRRGGBB.
+    static std::uint32_t TopLeftColour(const std::string& path, int height) {
+        const std::string bytes = ReadWholeFile(path);
+        const size_t rowSize = 4 * 4;                                         // 4 pixels of 4 bytes
+        const size_t offset = 54 + rowSize * static_cast<size_t>(height - 1); // bottom-up
+        if (bytes.size() < offset + 3) {
+            return 0xFFFFFFFF;
+        }
+        auto b = [&](size_t i) { return static_cast<std::uint8_t>(bytes[offset + i]); };
+        return (static_cast<std::uint32_t>(b(2)) << 16) | (b(1) << 8) | b(0);
+    }
+
+    // Start, then the user activates `target` and the first poll finds it.
+    void StartOn(SimDialogPeer& peer, WindowId target) {
+        peer.Click(IDC_START);
+        sim.SetForeground(target);
+        sim.Advance(1000);
+    }
+
+    SimPlatform sim;
+    TempDir dir;
+    CCaptureApp& app = CaptureApp();
+    std::function<void(SimDialogPeer&)> nested;
+    int result = 0;
+};
+
+TEST_F(CaptureDlgTest, ThreeLayersGiveThreeFramesThenTheRunEnds) {
+    const WindowId target = sim.AddLayeredWindow({"A", "B", "C"});
+    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+        EXPECT_EQ(peer.GetCaption(), "Layercopier 0.2.1");
+        peer.Click(IDC_START);
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Click onto Render Display!");
+        EXPECT_EQ(sim.TimerPeriod(dlg, TIMER_WAIT_TARGET), 1000);
+        EXPECT_EQ(peer.GetCaption(), "Layercopier 0.2.1");
+
+        sim.SetForeground(target);
+        sim.Advance(999);
+        EXPECT_TRUE(sim.Window(target).keys.empty()) << "polled before one second";
+        sim.Advance(1);
+        EXPECT_EQ(sim.Window(target).keys, std::vector<Key>{Key::Home});
+        EXPECT_EQ(peer.GetItemText(IDC_START), "working...");
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
+        EXPECT_EQ(sim.TimerPeriod(dlg, TIMER_STEP), 500);
+
+        sim.Advance(500);
+        EXPECT_EQ(peer.GetCaption(), "saved: " + Frame(1));
+        EXPECT_EQ(sim.TimerPeriod(dlg, TIMER_STEP), 100);
+        sim.Advance(100);
+        sim.Advance(100);
+        EXPECT_EQ(peer.GetCaption(), "saved: " + Frame(3));
+        sim.Advance(100);
+        EXPECT_EQ(peer.GetCaption(), "Layercopier 0.2.1");
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
+    });
+
+    const std::vector<Key> keys{Key::Home, Key::PageDown, Key::PageDown, Key::PageDown};
+    EXPECT_EQ(sim.Window(target).keys, keys);
+    // Each frame shows the layer that was up when it was grabbed, before its Page Down.
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(TopLeftColour(Frame(n), 2), SimPlatform::LayerColour(n - 1)) << "frame " << n;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Frame(4)));
+}
+
+TEST_F(CaptureDlgTest, StopRuleCountsFramesUntilTheTitleStaysTheSame) {
+    struct Case {
+        std::vector<std::string> titles; // the first is shown after Home
+        int frames;
+    };
+    const Case cases[] = {
+        {{"A", "B", "C"}, 3},
+        {{"A", "A", "B"}, 1},            // the repeated title ends the run unsaved
+        {{"A", "B", "B", "C"}, 2},       //
+        {{"Layercopier 0.2.1", "B"}, 0}, // the main window's own caption
+        {{"only"}, 1},                   // a target that never changes
+    };
+    for (const Case& c : cases) {
+        const WindowId target = sim.AddLayeredWindow(c.titles);
+        sim.Window(target).title = "before Home";
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directory(dir.Path());
+        Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+            StartOn(peer, target);
+            sim.Advance(500 + 100 * static_cast<int>(c.titles.size() + 2));
+            EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+        });
+        int frames = 0;
+        while (std::filesystem::exists(Frame(frames + 1))) {
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.titles.front() << " ... (" << c.titles.size() << ")";
+    }
+}
+
+TEST_F(CaptureDlgTest, WaitingGoesOnWhileNoOtherWindowIsActive) {
+    const WindowId target = sim.AddLayeredWindow({"A", "B"});
+    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+        peer.Click(IDC_START);
+        sim.Advance(3000); // the main window itself is active
+        sim.SetForeground(kNoWindow);
+        sim.Advance(2000); // nothing is active
+        EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Click onto Render Display!");
+        EXPECT_TRUE(sim.Window(target).keys.empty());
+
+        // Start again while waiting: the one-second period begins anew.
+        sim.Advance(600);
+        peer.Click(IDC_START);
+        sim.SetForeground(target);
+        sim.Advance(900);
+        EXPECT_TRUE(sim.Window(target).keys.empty());
+        sim.Advance(100);
+        EXPECT_EQ(sim.Window(target).keys, std::vector<Key>{Key::Home});
+    });
+}
+
+TEST_F(CaptureDlgTest, StartWhileSteppingRestartsTheRunOnTheNextWindowFound) {
+    app.m_nPause = 300;
+    const WindowId target = sim.AddLayeredWindow({"A", "B", "C", "D", "E", "F", "G", "H"});
+    const WindowId other = sim.AddWindow("Other", 64, 64, 0x123456);
+    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+        StartOn(peer, target);
+        sim.Advance(500); // frame 1
+        peer.Click(IDC_START);
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Click onto Render Display!");
+        EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_STEP)) << "Start leaves the step timer running";
+        sim.SetForeground(other);
+        sim.Advance(1000); // steps go on at 300, 600, 900; the poll at 1000 takes `other`
+        EXPECT_EQ(sim.Window(other).keys, std::vector<Key>{Key::Home});
+        EXPECT_EQ(peer.GetItemText(IDC_START), "working...");
+        sim.Advance(500 + 300 + 300);
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+    });
+    EXPECT_EQ(TopLeftColour(Frame(1), 2), 0x123456u) << "the run began again at frame 1";
+    EXPECT_TRUE(std::filesystem::exists(Frame(4))) << "frames of the first run went on";
+    EXPECT_EQ(sim.Window(target).keys.front(), Key::Home);
+}
+
+TEST_F(CaptureDlgTest, AFailedSaveEndsTheRunAndSaysSo) {
+    app.m_sImgBase = dir / "missing/f";
+    const WindowId target = sim.AddLayeredWindow({"A", "B"});
+    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+        StartOn(peer, target);
+        sim.Advance(500);
+        EXPECT_EQ(peer.GetCaption(), "save failed: " + Frame(1));
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
+    });
+    EXPECT_EQ(sim.Window(target).keys, std::vector<Key>{Key::Home}) << "no Page Down";
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_NE(sim.MessageBoxes()[0].text.find(Frame(1)), std::string::npos);
+    EXPECT_EQ(sim.MessageBoxes()[0].icon, MessageBoxIcon::Error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(CaptureDlgTest, AFailedSaveWhileAlsoWaitingStopsBothTimers) {
+    const WindowId target = sim.AddLayeredWindow({"A", "B", "C"});
+    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+        StartOn(peer, target);
+        sim.Advance(500);
+        peer.Click(IDC_START); // waiting and stepping at once
+        sim.FailGrabs("the X server refused the grab");
+        sim.Advance(100);
+        EXPECT_EQ(peer.GetCaption(), "save failed: " + Frame(2));
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
+    });
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_NE(sim.MessageBoxes()[0].text.find("the X server refused the grab"), std::string::npos);
+}
+
+TEST_F(CaptureDlgTest, TargetClosedDuringARunIsAFailedSave) {
+    const WindowId target = sim.AddLayeredWindow({"A", "B", "C"});
+    Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+        StartOn(peer, target);
+        sim.Advance(500);
+        sim.CloseWindow(target);
+        sim.Advance(100);
+        EXPECT_EQ(peer.GetCaption(), "save failed: " + Frame(2));
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+    });
+    EXPECT_TRUE(std::filesystem::exists(Frame(1)));
+    EXPECT_FALSE(std::filesystem::exists(Frame(2)));
+    EXPECT_EQ(sim.MessageBoxes().size(), 1u);
+}
+
+TEST_F(CaptureDlgTest, ClosingTheWindowStopsTheRunAndStoresThePosition) {
+    const WindowId target = sim.AddLayeredWindow({"A", "B", "C", "D"});
+    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+        StartOn(peer, target);
+        sim.Advance(500);
+        peer.MoveWindow({70, 80, 70 + 233, 80 + 44}, true);
+        peer.CloseBox();
+        EXPECT_TRUE(peer.Ended());
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
+        sim.Advance(5000);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(app.m_nDlgX, 70);
+    EXPECT_EQ(app.m_nDlgY, 80);
+    EXPECT_TRUE(std::filesystem::exists(Frame(1)));
+    EXPECT_FALSE(std::filesystem::exists(Frame(2)));
+}
+
+TEST_F(CaptureDlgTest, ConfigDialogChangesReachTheNextStepWhileFramesGoOn) {
+    const WindowId target = sim.AddLayeredWindow({"A", "B", "C", "D", "E"});
+    nested = [&](SimDialogPeer& config) {
+        sim.Advance(100); // a step while the dialog is open
+        config.Type(IDC_IMGBASE, dir / "g");
+        config.Click(IDC_JPG);
+        config.Type(IDC_PAUSE, "250ms");
+        config.Click(IDOK);
+    };
+    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+        StartOn(peer, target);
+        sim.Advance(500);
+        peer.Click(IDC_CFG);
+        EXPECT_EQ(sim.TimerPeriod(dlg, TIMER_STEP), 100) << "re-armed before the dialog closed";
+        sim.Advance(100);
+        EXPECT_EQ(sim.TimerPeriod(dlg, TIMER_STEP), 250);
+    });
+    EXPECT_TRUE(std::filesystem::exists(dir / "f0002.bmp")) << "saved while the dialog was open";
+    EXPECT_TRUE(std::filesystem::exists(dir / "g0003.jpg"));
+}
+
+TEST_F(CaptureDlgTest, ConfigDialogOpenedWhileWaitingIsTakenAsTheTarget) {
+    nested = [&](SimDialogPeer&) { sim.Advance(1000 + 500 + 100); };
+    Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+        peer.Click(IDC_START);
+        peer.Click(IDC_CFG); // the dialog is active when the poll comes
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+    });
+    EXPECT_TRUE(std::filesystem::exists(Frame(1)));
+    EXPECT_FALSE(std::filesystem::exists(Frame(2)));
+}
+
+TEST_F(CaptureDlgTest, OpensAtTheStoredPlaceClampedToTheScreenOrigin) {
+    app.m_nDlgX = -40;
+    app.m_nDlgY = 10;
+    Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+        EXPECT_EQ(peer.GetWindowRect().left, 0);
+        EXPECT_EQ(peer.GetWindowRect().top, 10);
+        EXPECT_EQ(app.m_nDlgX, 0);
+        EXPECT_EQ(peer.ExStyle() & ws::kExAppWindow, 0u);
+        EXPECT_NE(peer.ExStyle() & ws::kExToolWindow, 0u);
+        EXPECT_NE(peer.Icon(true), nullptr);
+        EXPECT_NE(peer.Icon(false), nullptr);
+    });
+}
+
+TEST_F(CaptureDlgTest, CaptionDoubleClickCollapsesAndExpands) {
+    app.m_bMin = 1;
+    Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+        const Rect start = peer.GetWindowRect();
+        EXPECT_EQ(start.Height(), 21);
+        peer.DoubleClickCaption();
+        EXPECT_EQ(peer.GetWindowRect().Height(), 45);
+        EXPECT_EQ(peer.GetWindowRect().left, start.left);
+        EXPECT_EQ(peer.GetWindowRect().Width(), start.Width());
+        EXPECT_EQ(app.m_bMin, 0);
+        peer.DoubleClickCaption();
+        EXPECT_EQ(peer.GetWindowRect().Height(), 21);
+        EXPECT_EQ(app.m_bMin, 1);
+    });
+}
+
+TEST_F(CaptureDlgTest, SizeMinimizeMaximizeAndEnterDoNothing) {
+    Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+        const Rect start = peer.GetWindowRect();
+        const int moves = peer.MoveCount();
+        for (unsigned command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
+            peer.SendSysCommand(command);
+        }
+        peer.PressEnter();
+        EXPECT_FALSE(peer.Ended());
+        EXPECT_EQ(peer.MoveCount(), moves);
+        EXPECT_EQ(peer.GetWindowRect(), start);
+        EXPECT_EQ(app.m_bMin, 0);
+    });
+}
+
+TEST_F(CaptureDlgTest, InformationBoxNamesTheProgramAndItsUse) {
+    app.m_pszAppName = "layercopier";
+    Run([&](SimDialogPeer& peer, CCaptureDlg&) { peer.Click(IDC_INFO); });
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    const SimMessageBox& box = sim.MessageBoxes()[0];
+    EXPECT_EQ(box.caption, "layercopier");
+    EXPECT_EQ(box.icon, MessageBoxIcon::Information);
+    EXPECT_EQ(box.text.rfind("Layercopier 0.2.1\n\nPurpose:\n", 0), 0u);
+    EXPECT_NE(box.text.find("  size of the preview window.\n\n\n"), std::string::npos);
+    EXPECT_NE(box.text.find("libjpeg-turbo"), std::string::npos);
+}
+
+} // namespace

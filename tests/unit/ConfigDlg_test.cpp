@@ -1,0 +1,138 @@
+// The configuration dialog over in-memory controls: what it shows, what OK stores, and that
+// Escape stores nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/CaptureApp.h"
+#include "config/ConfigDlg.h"
+#include "platform/sim/SimDialogPeer.h"
+#include "platform/sim/SimPlatform.h"
+#include "res/resource.h"
+
+namespace {
+
+class ConfigDlgTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetPlatform(&sim);
+        app.SetDefaults();
+        app.m_sImgBase = "C:\\buffer";
+    }
+    void TearDown() override {
+        sim.SetModalScript(nullptr);
+        SetPlatform(nullptr);
+    }
+
+    int Run(const std::function<void(SimDialogPeer&)>& user) {
+        sim.SetModalScript(user);
+        CConfigDlg dialog;
+        return dialog.DoModal();
+    }
+
+    SimPlatform sim;
+    CCaptureApp& app = CaptureApp();
+};
+
+TEST_F(ConfigDlgTest, ShowsTheSettingsAndOkWithoutChangesStoresThemAgain) {
+    const int result = Run([&](SimDialogPeer& dlg) {
+        EXPECT_EQ(dlg.GetCaption(), "Config");
+        EXPECT_EQ(dlg.GetItemText(IDC_X), "6");
+        EXPECT_EQ(dlg.GetItemText(IDC_Y), "46");
+        EXPECT_EQ(dlg.GetItemText(IDC_W), "384");
+        EXPECT_EQ(dlg.GetItemText(IDC_H), "288");
+        EXPECT_EQ(dlg.GetItemText(IDC_IMGBASE), "C:\\buffer");
+        EXPECT_EQ(dlg.GetItemText(IDC_PAUSE), "500");
+        EXPECT_EQ(dlg.GetItemText(IDC_QUALITY), "100");
+        EXPECT_FALSE(dlg.GetCheck(IDC_BMP));
+        EXPECT_TRUE(dlg.GetCheck(IDC_JPG));
+        dlg.PressEnter(); // no default button: Enter is OK
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(app.m_nX, 6);
+    EXPECT_EQ(app.m_nY, 46);
+    EXPECT_EQ(app.m_nW, 384);
+    EXPECT_EQ(app.m_nH, 288);
+    EXPECT_EQ(app.m_sImgBase, "C:\\buffer");
+    EXPECT_EQ(app.m_nPause, 500);
+    EXPECT_EQ(app.m_nJpgQuality, 100);
+    EXPECT_EQ(app.m_nImgType, IMAGE_TYPE_JPG);
+}
+
+TEST_F(ConfigDlgTest, ImageTypeOtherThanBmpShowsJpgAndOkStoresTwo) {
+    struct Case {
+        int stored;
+        bool bmpShown;
+        int afterOk;
+    };
+    for (const Case c :
+         {Case{1, true, 1}, Case{2, false, 2}, Case{0, false, 2}, Case{3, false, 2}}) {
+        app.m_nImgType = c.stored;
+        Run([&](SimDialogPeer& dlg) {
+            EXPECT_EQ(dlg.GetCheck(IDC_BMP), c.bmpShown) << c.stored;
+            EXPECT_EQ(dlg.GetCheck(IDC_JPG), !c.bmpShown) << c.stored;
+            dlg.Click(IDOK);
+        });
+        EXPECT_EQ(app.m_nImgType, c.afterOk) << c.stored;
+    }
+}
+
+TEST_F(ConfigDlgTest, RadioButtonsChooseTheType) {
+    Run([&](SimDialogPeer& dlg) {
+        dlg.Click(IDC_BMP);
+        EXPECT_FALSE(dlg.GetCheck(IDC_JPG));
+        dlg.Click(IDOK);
+    });
+    EXPECT_EQ(app.m_nImgType, IMAGE_TYPE_BMP);
+}
+
+TEST_F(ConfigDlgTest, OkStoresWhatWasTypedAsTextToIntReadsIt) {
+    app.m_nX = -5;
+    Run([&](SimDialogPeer& dlg) {
+        EXPECT_EQ(dlg.GetItemText(IDC_X), "-5") << "a stored negative shows in a digits-only edit";
+        dlg.Type(IDC_Y, "abc");   // digits only: the letters never arrive
+        dlg.Type(IDC_W, "1x2y0"); // -> "120"
+        dlg.Type(IDC_PAUSE, "250ms");
+        dlg.Type(IDC_IMGBASE, "  /tmp/with blanks/f  ");
+        dlg.Type(IDC_QUALITY, "300");
+        dlg.Click(IDOK);
+    });
+    EXPECT_EQ(app.m_nX, -5);
+    EXPECT_EQ(app.m_nY, 0);
+    EXPECT_EQ(app.m_nW, 120);
+    EXPECT_EQ(app.m_nPause, 250);
+    EXPECT_EQ(app.m_sImgBase, "  /tmp/with blanks/f  ");
+    EXPECT_EQ(app.m_nJpgQuality, 300);
+}
+
+TEST_F(ConfigDlgTest, PauseTakesAnyText) {
+    const std::pair<const char*, int> cases[] = {
+        {"250ms", 250}, {" 42", 42}, {"ms", 0}, {"-100", -100}, {"", 0}};
+    for (const auto& [typed, stored] : cases) {
+        Run([&](SimDialogPeer& dlg) {
+            dlg.Type(IDC_PAUSE, typed);
+            dlg.Click(IDOK);
+        });
+        EXPECT_EQ(app.m_nPause, stored) << '"' << typed << '"';
+    }
+}
+
+TEST_F(ConfigDlgTest, EscapeAfterChangingEverythingStoresNothing) {
+    const int result = Run([&](SimDialogPeer& dlg) {
+        for (int id : {IDC_X, IDC_Y, IDC_W, IDC_H, IDC_PAUSE, IDC_QUALITY}) {
+            dlg.Type(id, "7");
+        }
+        dlg.Type(IDC_IMGBASE, "/elsewhere/");
+        dlg.Click(IDC_BMP);
+        dlg.PressEscape();
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(app.m_nX, 6);
+    EXPECT_EQ(app.m_nW, 384);
+    EXPECT_EQ(app.m_nPause, 500);
+    EXPECT_EQ(app.m_nJpgQuality, 100);
+    EXPECT_EQ(app.m_sImgBase, "C:\\buffer");
+    EXPECT_EQ(app.m_nImgType, IMAGE_TYPE_JPG);
+}
+
+} // namespace
