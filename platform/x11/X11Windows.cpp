@@ -1,17 +1,239 @@
 #include "platform/x11/X11Windows.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/x11/X11ErrorTrap.h"
+#include "platform/x11/X11Property.h"
+#include "platform/x11/X11ScreenGrabber.h"
+#include "platform/x11/X11WindowTree.h"
+
+namespace {
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+// Holds the server for the few requests between checking the focus and delivering a key, so
+// that no other client can move the focus in between.
+class ServerGrab {
+  public:
+    explicit ServerGrab(Display* display) : m_display(display) { XGrabServer(display); }
+    ~ServerGrab() {
+        XUngrabServer(m_display);
+        XFlush(m_display);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+  private:
+    Display* m_display;
+};
+
+// X ids are 29 bits; anything larger names no window.
+bool ValidId(WindowId window) {
+    return window != kNoWindow && window <= 0x1FFFFFFF;
+}
+} // namespace
+
+struct X11Windows::Connection {
+    std::unique_ptr<Display, DisplayCloser> display;
+    Window root = None;
+    bool xtest = false;
+    Atom netSupported = None;
+    Atom netSupportingWmCheck = None;
+    Atom netActiveWindow = None;
+    Atom netWmName = None;
+    Atom utf8String = None;
+    Atom wmState = None;
+    // Declared after the display, so it is torn down while the display is still open.
+    std::unique_ptr<X11ScreenGrabber> grabber;
+
+    bool WindowManagerKeepsActiveWindow();
+};
+
+// A window manager that has gone leaves _NET_SUPPORTED behind; its check window tells.
+bool X11Windows::Connection::WindowManagerKeepsActiveWindow() {
+    Display* d = display.get();
+    X11ErrorTrap trap(d);
+    const auto check = ReadLongsProperty(d, root, netSupportingWmCheck, XA_WINDOW, 1);
+    if (check.empty()) {
+        return false;
+    }
+    const auto self = ReadLongsProperty(d, check[0], netSupportingWmCheck, XA_WINDOW, 1);
+    if (trap.Failed() || self.empty() || self[0] != check[0]) {
+        return false;
+    }
+    const auto supported = ReadLongsProperty(d, root, netSupported, XA_ATOM, 4096);
+    return !trap.Failed() &&
+           std::find(supported.begin(), supported.end(), netActiveWindow) != supported.end();
+}
+
 X11Windows::X11Windows() = default;
 X11Windows::~X11Windows() = default;
 
-bool X11Windows::Open(const char*, std::string& error) {
-    error = "not implemented";
-    return false;
+bool X11Windows::Open(const char* displayName, std::string& error) {
+    m_connection.reset();
+    auto connection = std::make_unique<Connection>();
+    connection->display.reset(XOpenDisplay(displayName));
+    Display* d = connection->display.get();
+    if (d == nullptr) {
+        const char* name = displayName != nullptr ? displayName : XDisplayName(nullptr);
+        error = std::string("cannot open the X display \"") + (name != nullptr ? name : "") + "\"";
+        return false;
+    }
+    connection->root = DefaultRootWindow(d);
+    int event = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    connection->xtest = XTestQueryExtension(d, &event, &errorBase, &major, &minor) != 0;
+
+    const char* names[] = {"_NET_SUPPORTED",     "_NET_SUPPORTING_WM_CHECK",
+                           "_NET_ACTIVE_WINDOW", "_NET_WM_NAME",
+                           "UTF8_STRING",        "WM_STATE"};
+    Atom atoms[std::size(names)] = {};
+    if (!XInternAtoms(d, const_cast<char**>(names), std::size(names), False, atoms)) {
+        error = "the X server did not name the window properties";
+        return false;
+    }
+    connection->netSupported = atoms[0];
+    connection->netSupportingWmCheck = atoms[1];
+    connection->netActiveWindow = atoms[2];
+    connection->netWmName = atoms[3];
+    connection->utf8String = atoms[4];
+    connection->wmState = atoms[5];
+    connection->grabber = std::make_unique<X11ScreenGrabber>(d);
+    m_connection = std::move(connection);
+    return true;
 }
 
-WindowId X11Windows::GetForegroundWindow() { return kNoWindow; }
-std::string X11Windows::GetWindowText(WindowId) { return {}; }
-void X11Windows::PostKey(WindowId, Key) {}
-bool X11Windows::GrabWindowPixels(WindowId, int, int, int, int, ScreenBitmap&, std::string& error) {
-    error = "not implemented";
-    return false;
+WindowId X11Windows::GetForegroundWindow() {
+    if (!m_connection) {
+        return kNoWindow;
+    }
+    Display* d = m_connection->display.get();
+    Window active = None;
+    if (m_connection->WindowManagerKeepsActiveWindow()) {
+        X11ErrorTrap trap(d);
+        const auto value =
+            ReadLongsProperty(d, m_connection->root, m_connection->netActiveWindow, XA_WINDOW, 1);
+        if (!value.empty() && !trap.Failed()) {
+            active = value[0];
+        }
+    } else {
+        int revert = 0;
+        XGetInputFocus(d, &active, &revert);
+        if (active == PointerRoot) {
+            active = None;
+        }
+    }
+    if (active == None || active == m_connection->root) {
+        return kNoWindow;
+    }
+    X11ErrorTrap trap(d);
+    const Window client = ClientWindowOf(d, active, m_connection->wmState);
+    if (trap.Failed() || client == None) {
+        return kNoWindow;
+    }
+    return client;
+}
+
+std::string X11Windows::GetWindowText(WindowId window) {
+    if (!m_connection || !ValidId(window)) {
+        return {};
+    }
+    Display* d = m_connection->display.get();
+    X11ErrorTrap trap(d);
+    auto title = ReadBytesProperty(d, window, m_connection->netWmName, m_connection->utf8String);
+    if (!title) {
+        title = ReadBytesProperty(d, window, XA_WM_NAME, AnyPropertyType);
+    }
+    if (trap.Failed() || !title) {
+        return {};
+    }
+    return *title;
+}
+
+void X11Windows::PostKey(WindowId window, Key key) {
+    if (!m_connection || !ValidId(window)) {
+        return;
+    }
+    Display* d = m_connection->display.get();
+    const KeySym symbol = key == Key::Home ? XK_Home : XK_Next;
+    const KeyCode code = XKeysymToKeycode(d, symbol);
+    if (code == 0) {
+        return; // the keyboard has no such key
+    }
+    const Window target = static_cast<Window>(window);
+    ServerGrab hold(d);
+    X11ErrorTrap trap(d);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    const bool focused =
+        focus != None && focus != PointerRoot && IsSameOrInside(d, focus, target) && !trap.Failed();
+    if (focused && m_connection->xtest) {
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        return;
+    }
+    XKeyEvent event{};
+    event.type = KeyPress;
+    event.display = d;
+    event.window = target;
+    event.root = m_connection->root;
+    event.subwindow = None;
+    event.time = CurrentTime;
+    event.x = 1;
+    event.y = 1;
+    event.x_root = 1;
+    event.y_root = 1;
+    event.state = 0;
+    event.keycode = code;
+    event.same_screen = True;
+    // No propagation: the key reaches the target window or nothing.
+    XSendEvent(d, target, False, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+}
+
+bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                                  std::string& error) {
+    frame = ScreenBitmap{};
+    if (!m_connection) {
+        error = "not connected to an X display";
+        return false;
+    }
+    if (!ValidId(window)) {
+        error = "the target window no longer exists";
+        return false;
+    }
+    Display* d = m_connection->display.get();
+    int frameX = 0;
+    int frameY = 0;
+    {
+        X11ErrorTrap trap(d);
+        const Window top = TopLevelOf(d, static_cast<Window>(window));
+        Window root = None;
+        unsigned int width = 0;
+        unsigned int height = 0;
+        unsigned int border = 0;
+        unsigned int depth = 0;
+        // A child of the root: its position is the outer corner of its border, in screen pixels.
+        if (top == None ||
+            !XGetGeometry(d, top, &root, &frameX, &frameY, &width, &height, &border, &depth) ||
+            trap.Failed()) {
+            error = "the target window no longer exists";
+            return false;
+        }
+    }
+    return m_connection->grabber->Grab(static_cast<long>(frameX) + x, static_cast<long>(frameY) + y,
+                                       w, h, frame, error);
+}
+
+bool X11Windows::UsesSharedMemory() const {
+    return m_connection && m_connection->grabber->UsesShm();
 }

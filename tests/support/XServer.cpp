@@ -42,9 +42,11 @@ XServer::XServer(const Options& options) {
     }
     const std::string screen = std::to_string(options.width) + "x" +
                                std::to_string(options.height) + "x" + std::to_string(options.depth);
-    m_xvfb = ChildProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                           "-nolisten", "tcp", "-noreset", "+extension", "MIT-SHM"},
-                          {}, fds[1], "/dev/null");
+    std::vector<std::string> argv = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+        "tcp",  "-noreset",   "+extension",           "MIT-SHM"};
+    argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
+    m_xvfb = ChildProcess(argv, {}, fds[1], "/dev/null");
     close(fds[1]);
     const std::string number = ReadDisplayNumber(fds[0], std::chrono::seconds(20));
     close(fds[0]);
@@ -67,7 +69,8 @@ XServer::~XServer() {
     m_xvfb.Stop();
 }
 
-// openbox is ready once the root window names its supporting-WM check window.
+// openbox is ready once the root window names its supporting-WM check window and it maps
+// new windows.
 bool XServer::WaitForWindowManager() {
     Display* display = XOpenDisplay(m_display.c_str());
     if (display == nullptr) {
@@ -92,6 +95,27 @@ bool XServer::WaitForWindowManager() {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
+    // openbox names the check window before it handles map requests, and a window mapped in
+    // between is never managed: wait until a probe window really gets mapped.
+    bool managed = false;
+    for (int attempt = 0; ready && !managed && attempt < 40; ++attempt) {
+        const Window probe =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display, probe, StructureNotifyMask);
+        XMapWindow(display, probe);
+        XFlush(display);
+        for (int i = 0; i < 25 && !managed; ++i) {
+            XEvent event;
+            while (!managed && XCheckTypedWindowEvent(display, probe, MapNotify, &event)) {
+                managed = true;
+            }
+            if (!managed) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+    }
     XCloseDisplay(display);
-    return ready;
+    return managed;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 
@@ -14,6 +15,9 @@ class XServer {
         int height = 1024;
         int depth = 24;
         bool windowManager = true;
+        // Appended to Xvfb's command line, e.g. {"-extension", "MIT-SHM"} for a server that
+        // cannot share memory, or {"-cc", "3"} for a PseudoColor default visual at depth 8.
+        std::vector<std::string> extraArgs;
     };
 
     explicit XServer(const Options& options);

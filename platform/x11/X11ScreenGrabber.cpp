@@ -1,0 +1,262 @@
+#include "platform/x11/X11ScreenGrabber.h"
+
+#include <X11/Xutil.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/x11/X11ErrorTrap.h"
+#include "platform/x11/X11PixelFormat.h"
+#include "platform/x11/X11Property.h"
+
+namespace {
+// X coordinates are 16-bit; the pixel cap keeps the compose buffer within 1 GiB.
+constexpr int kMaxSide = 32767;
+constexpr long kMaxPixels = 1L << 28;
+} // namespace
+
+void X11ScreenGrabber::ImageDeleter::operator()(XImage* image) const {
+    // A shared-memory image's data belongs to the segment, not to the image.
+    if (image->obdata != nullptr) {
+        image->data = nullptr;
+    }
+    XDestroyImage(image);
+}
+
+X11ScreenGrabber::X11ScreenGrabber(Display* display, bool allowShm)
+    : m_display(display), m_root(DefaultRootWindow(display)),
+      m_visual(DefaultVisual(display, DefaultScreen(display))),
+      m_depth(DefaultDepth(display, DefaultScreen(display))),
+      m_useShm(allowShm && XShmQueryExtension(display)) {
+    m_segment.shmid = -1;
+    m_segment.shmaddr = reinterpret_cast<char*>(-1);
+    int count = 0;
+    XFreePtr<XPixmapFormatValues> formats(XListPixmapFormats(display, &count));
+    for (int i = 0; formats != nullptr && i < count; ++i) {
+        if (formats.get()[i].depth == m_depth) {
+            m_bitsPerPixel = formats.get()[i].bits_per_pixel;
+        }
+    }
+}
+
+X11ScreenGrabber::~X11ScreenGrabber() {
+    m_shmImage.reset();
+    ReleaseSegment();
+}
+
+void X11ScreenGrabber::ReleaseSegment() {
+    if (m_segmentBytes == 0) {
+        return;
+    }
+    {
+        X11ErrorTrap trap(m_display);
+        XShmDetach(m_display, &m_segment);
+    }
+    shmdt(m_segment.shmaddr);
+    m_segment.shmid = -1;
+    m_segment.shmaddr = reinterpret_cast<char*>(-1);
+    m_segmentBytes = 0;
+}
+
+// A segment of at least `bytes`, attached on both sides. It is marked for removal at once, so
+// the system frees it when the last side lets go, even after a crash.
+bool X11ScreenGrabber::EnsureSegment(std::size_t bytes) {
+    if (bytes <= m_segmentBytes) {
+        return true;
+    }
+    ReleaseSegment();
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) {
+        return false;
+    }
+    void* address = shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    m_segment.shmid = id;
+    m_segment.shmaddr = static_cast<char*>(address);
+    m_segment.readOnly = False;
+    bool attached = false;
+    {
+        X11ErrorTrap trap(m_display);
+        attached = XShmAttach(m_display, &m_segment) != 0;
+        XSync(m_display, False); // the server must hold it before it is marked for removal
+        attached = attached && !trap.Failed();
+    }
+    shmctl(id, IPC_RMID, nullptr);
+    if (!attached) {
+        shmdt(address);
+        m_segment.shmid = -1;
+        m_segment.shmaddr = reinterpret_cast<char*>(-1);
+        return false;
+    }
+    m_segmentBytes = bytes;
+    return true;
+}
+
+XImage* X11ScreenGrabber::ShmGrab(int x, int y, int w, int h) {
+    if (!m_shmImage || m_shmImage->width != w || m_shmImage->height != h) {
+        m_shmImage.reset();
+        // Only the header is made here; the pixels go into the segment.
+        XImage* image =
+            XShmCreateImage(m_display, m_visual, m_depth, ZPixmap, nullptr, &m_segment, w, h);
+        if (image == nullptr) {
+            return nullptr;
+        }
+        m_shmImage.reset(image);
+        const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * h;
+        if (!EnsureSegment(bytes)) {
+            m_shmImage.reset();
+            return nullptr;
+        }
+        image->data = m_segment.shmaddr;
+    }
+    X11ErrorTrap trap(m_display);
+    const Bool ok = XShmGetImage(m_display, m_root, m_shmImage.get(), x, y, AllPlanes);
+    if (!ok || trap.Failed()) {
+        return nullptr;
+    }
+    return m_shmImage.get();
+}
+
+XImage* X11ScreenGrabber::PlainGrab(int x, int y, int w, int h) {
+    m_plainImage.reset();
+    X11ErrorTrap trap(m_display);
+    XImage* image = XGetImage(m_display, m_root, x, y, w, h, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        m_plainImage.reset(image);
+    }
+    if (trap.Failed()) {
+        return nullptr;
+    }
+    return image;
+}
+
+bool X11ScreenGrabber::FillColours(ScreenBitmap& frame) {
+    const int entries = std::min(m_visual->map_entries, 256);
+    std::vector<XColor> colours(entries);
+    for (int i = 0; i < entries; ++i) {
+        colours[i].pixel = static_cast<unsigned long>(i);
+    }
+    X11ErrorTrap trap(m_display);
+    XQueryColors(m_display, DefaultColormap(m_display, DefaultScreen(m_display)), colours.data(),
+                 entries);
+    if (trap.Failed()) {
+        return false;
+    }
+    frame.colours.resize(entries);
+    for (int i = 0; i < entries; ++i) {
+        frame.colours[i] = RgbQuad{static_cast<std::uint8_t>(colours[i].blue >> 8),
+                                   static_cast<std::uint8_t>(colours[i].green >> 8),
+                                   static_cast<std::uint8_t>(colours[i].red >> 8), 0};
+    }
+    return true;
+}
+
+bool X11ScreenGrabber::Grab(long x, long y, int w, int h, ScreenBitmap& frame, std::string& error) {
+    frame = ScreenBitmap{};
+    if (w <= 0 || h <= 0) {
+        error = "the grab rectangle is empty";
+        return false;
+    }
+    if (w > kMaxSide || h > kMaxSide || static_cast<long>(w) * h > kMaxPixels) {
+        error = "the grab rectangle is too large";
+        return false;
+    }
+    Window root = None;
+    int rootX = 0;
+    int rootY = 0;
+    unsigned int screenW = 0;
+    unsigned int screenH = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    {
+        X11ErrorTrap trap(m_display);
+        if (!XGetGeometry(m_display, m_root, &root, &rootX, &rootY, &screenW, &screenH, &border,
+                          &depth) ||
+            trap.Failed()) {
+            error = "the X server did not give the screen size";
+            return false;
+        }
+    }
+    // The part of the rectangle on the screen; 64-bit so that no sum overflows.
+    const long left = std::max(x, 0L);
+    const long top = std::max(y, 0L);
+    const long right = std::min(x + static_cast<long>(w), static_cast<long>(screenW));
+    const long bottom = std::min(y + static_cast<long>(h), static_cast<long>(screenH));
+    const bool visible = left < right && top < bottom;
+
+    XImage* image = nullptr;
+    if (visible) {
+        const int iw = static_cast<int>(right - left);
+        const int ih = static_cast<int>(bottom - top);
+        const int ix = static_cast<int>(left);
+        const int iy = static_cast<int>(top);
+        if (m_useShm) {
+            image = ShmGrab(ix, iy, iw, ih);
+            if (image == nullptr && m_segmentBytes == 0) {
+                m_useShm = false; // this server cannot share memory with us (remote display)
+            }
+        }
+        if (image == nullptr && !m_useShm) {
+            image = PlainGrab(ix, iy, iw, ih);
+        }
+        if (image == nullptr) {
+            error = "the X server refused the screen grab";
+            return false;
+        }
+    }
+
+    // With nothing on the screen to grab, the format follows from the display's.
+    XImage probe{};
+    probe.bits_per_pixel = m_bitsPerPixel;
+    probe.byte_order = ImageByteOrder(m_display);
+    probe.red_mask = m_visual->red_mask;
+    probe.green_mask = m_visual->green_mask;
+    probe.blue_mask = m_visual->blue_mask;
+    const X11PixelFormat format =
+        PixelFormatOf(image != nullptr ? *image : probe, m_visual->c_class);
+    frame.width = w;
+    frame.height = h;
+    frame.bitsPerPixel = format.bitsPerPixel;
+    frame.redMask = format.redMask;
+    frame.greenMask = format.greenMask;
+    frame.blueMask = format.blueMask;
+    if (format.IsIndexed() && !FillColours(frame)) {
+        error = "the X server did not give the colour table";
+        return false;
+    }
+
+    if (image != nullptr && format.AsIs() && image->width == w && image->height == h) {
+        frame.pixels = reinterpret_cast<const std::uint8_t*>(image->data);
+        frame.stride = image->bytes_per_line;
+        return true;
+    }
+
+    // Part of the rectangle is off the screen, or the pixels need converting: compose.
+    const std::ptrdiff_t stride =
+        ((static_cast<std::ptrdiff_t>(w) * format.bitsPerPixel + 31) / 32) * 4;
+    try {
+        m_compose.resize(static_cast<std::size_t>(stride) * h);
+    } catch (const std::bad_alloc&) {
+        m_compose = {};
+        error = "not enough memory for the grab";
+        return false;
+    }
+    const std::uint8_t black =
+        format.IsIndexed()
+            ? static_cast<std::uint8_t>(BlackPixel(m_display, DefaultScreen(m_display)))
+            : 0;
+    std::fill(m_compose.begin(), m_compose.end(), black);
+    if (image != nullptr) {
+        const std::ptrdiff_t offset = (top - y) * stride;
+        ConvertImage(*image, format, m_compose.data() + offset, stride, static_cast<int>(left - x));
+    }
+    frame.pixels = m_compose.data();
+    frame.stride = stride;
+    return true;
+}

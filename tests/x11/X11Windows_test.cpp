@@ -1,0 +1,208 @@
+// X11Windows against a real Xvfb: the foreground window, titles and key delivery, with openbox
+// and without a window manager.
+#include "X11WindowsFixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+using namespace x11test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+class X11WindowsTest : public X11WindowsFixture, public testing::TestWithParam<ServerSetup> {
+  protected:
+    void SetUp() override { StartServer(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, X11WindowsTest,
+                         testing::Values(ServerSetup{24, true}, ServerSetup{24, false}),
+                         [](const auto& info) { return Name(info.param); });
+
+TEST_P(X11WindowsTest, ForegroundIsTheClientWindowTheUserClickedOnto) {
+    auto& a = StartTarget({"--pos", "20,20", "--size", "200x150"});
+    auto& b = StartTarget({"--pos", "300,20", "--size", "200x150"});
+    if (!GetParam().windowManager) {
+        // The server starts with the focus following the pointer: nobody is active.
+        EXPECT_EQ(m_windows.GetForegroundWindow(), kNoWindow);
+    }
+
+    ClickAt(100, 100);
+    EXPECT_TRUE(Eventually([&] { return m_windows.GetForegroundWindow() == a.Window(); }))
+        << "foreground " << m_windows.GetForegroundWindow() << ", a " << a.Window();
+    ClickAt(400, 100);
+    EXPECT_TRUE(Eventually([&] { return m_windows.GetForegroundWindow() == b.Window(); }));
+    ClickAt(100, 100);
+    EXPECT_TRUE(Eventually([&] { return m_windows.GetForegroundWindow() == a.Window(); }));
+
+    // The active window goes away: whatever is named next, it is not the gone one.
+    a.Process().Stop();
+    EXPECT_TRUE(Eventually([&] { return m_windows.GetWindowText(a.Window()).empty(); }));
+    EXPECT_TRUE(Eventually([&] { return m_windows.GetForegroundWindow() != a.Window(); }));
+}
+
+TEST_P(X11WindowsTest, PostKeyReachesTheTargetAloneAndUsesXtestWhenItHasTheFocus) {
+    auto& a = StartTarget({"--pos", "20,20", "--size", "200x150"});
+    auto& b = StartTarget({"--pos", "300,20", "--size", "200x150"});
+    ClickAt(100, 100);
+    ASSERT_TRUE(Eventually([&] { return m_windows.GetForegroundWindow() == a.Window(); }));
+
+    // Focused: a real key press and release, through XTEST.
+    m_windows.PostKey(a.Window(), Key::PageDown);
+    ASSERT_TRUE(a.WaitForLine("layer 2"));
+    EXPECT_EQ(m_windows.GetWindowText(a.Window()), "Layer 2 of 3");
+    EXPECT_TRUE(a.WaitForLine("release Next real"));
+    EXPECT_THAT(KeyLines(a), ElementsAre("press Next real", "release Next real"));
+
+    // Not focused: one synthetic press, sent to the target and nowhere else.
+    m_windows.PostKey(b.Window(), Key::PageDown);
+    ASSERT_TRUE(b.WaitForLine("layer 2"));
+    m_windows.PostKey(b.Window(), Key::Home);
+    ASSERT_TRUE(b.WaitForLine("layer 1"));
+    EXPECT_EQ(m_windows.GetWindowText(b.Window()), "Layer 1 of 3");
+    EXPECT_THAT(KeyLines(b), ElementsAre("press Next synthetic", "press Home synthetic"));
+
+    m_windows.PostKey(a.Window(), Key::Home);
+    ASSERT_TRUE(a.WaitForLine("layer 1"));
+    EXPECT_THAT(KeyLines(a), ElementsAre("press Next real", "release Next real", "press Home real",
+                                         "release Home real"));
+    EXPECT_THAT(KeyLines(b), ElementsAre("press Next synthetic", "press Home synthetic"));
+}
+
+TEST_P(X11WindowsTest, PageDownStaysOnTheLastLayer) {
+    auto& a = StartTarget({"--titles", "A,B"});
+    m_windows.PostKey(a.Window(), Key::PageDown);
+    ASSERT_TRUE(a.WaitForLine("layer 2"));
+    m_windows.PostKey(a.Window(), Key::PageDown);
+    // Synthetic or real depends on whether the window manager focused the new window.
+    ASSERT_TRUE(Eventually([&] {
+        const auto keys = KeyLines(a);
+        return std::count_if(keys.begin(), keys.end(), [](const std::string& line) {
+                   return line.rfind("press Next", 0) == 0;
+               }) == 2;
+    }));
+    EXPECT_EQ(m_windows.GetWindowText(a.Window()), "B");
+    EXPECT_FALSE(a.WaitForLine("layer 3", 1, std::chrono::milliseconds(200)));
+}
+
+// The focus follows the pointer until someone clicks: a key through XTEST would then land
+// under the pointer, so the target must get a synthetic one and the window below nothing.
+TEST(X11WindowsKeys, PointerRootFocusGetsASyntheticKeyAndNothingReachesTheWindowBelow) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    auto& a = fixture.StartTarget({"--pos", "20,20", "--size", "200x150"});
+    auto& b = fixture.StartTarget({"--pos", "300,20", "--size", "200x150"});
+    fixture.MovePointerTo(100, 100);
+    fixture.m_windows.PostKey(b.Window(), Key::PageDown);
+    ASSERT_TRUE(b.WaitForLine("layer 2"));
+    EXPECT_THAT(X11WindowsFixture::KeyLines(b), ElementsAre("press Next synthetic"));
+    EXPECT_THAT(X11WindowsFixture::KeyLines(a), IsEmpty());
+}
+
+TEST(X11WindowsTitles, WholeTitlesAsBytesFromNetWmNameElseWmName) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    const std::string utf8 = "\xC3\x89"
+                             "b\xC3\xA8ne \xE2\x9C\x93 layer";
+    const std::string latin1 = "caf\xE9 layer";
+    const std::string longTitle = std::string(10000, 'x') + "end";
+    struct Case {
+        std::vector<std::string> args;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Layer 1 of 3"},
+        {{"--title", utf8}, utf8},
+        {{"--no-net-wm-name", "--title", latin1}, latin1},
+        {{"--title", longTitle}, longTitle},
+        {{"--title", ""}, ""},
+    };
+    std::vector<SampleTargetProcess*> targets;
+    for (const auto& c : cases) {
+        targets.push_back(&fixture.StartTarget(c.args));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(fixture.m_windows.GetWindowText(targets[i]->Window()), cases[i].title)
+            << "case " << i;
+    }
+
+    // _NET_WM_NAME wins over a WM_NAME that says something else.
+    XStoreName(fixture.m_probe, targets[1]->Window(), "legacy name");
+    XSync(fixture.m_probe, False);
+    EXPECT_EQ(fixture.m_windows.GetWindowText(targets[1]->Window()), utf8);
+
+    // Gone windows and ids that name nothing read as empty, and the process lives on.
+    targets[1]->Process().Stop();
+    EXPECT_TRUE(
+        Eventually([&] { return fixture.m_windows.GetWindowText(targets[1]->Window()).empty(); }));
+    EXPECT_EQ(fixture.m_windows.GetWindowText(kNoWindow), "");
+    EXPECT_EQ(fixture.m_windows.GetWindowText(0x1FFFFFFF), "");
+    EXPECT_EQ(fixture.m_windows.GetWindowText(0xFFFFFFFFFFFFull), "");
+    fixture.m_windows.PostKey(targets[1]->Window(), Key::PageDown);
+    EXPECT_EQ(fixture.m_windows.GetWindowText(targets[0]->Window()), "Layer 1 of 3");
+}
+
+// Without _NET_ACTIVE_WINDOW the focus decides; the client is the window carrying WM_STATE,
+// found down from a frame or up from a focused child.
+TEST(X11WindowsForeground, InputFocusLeadsToTheWindowCarryingWmState) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    Display* d = fixture.m_probe;
+    const ::Window root = DefaultRootWindow(d);
+    const auto make = [d](::Window parent, int size) {
+        const ::Window w = XCreateSimpleWindow(d, parent, 0, 0, size, size, 0, 0, 0);
+        XMapWindow(d, w);
+        return w;
+    };
+    // A frame around a client, as a reparenting window manager builds it.
+    const ::Window frame = make(root, 200);
+    const ::Window client = make(frame, 180);
+    const ::Window inner = make(client, 50);
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    long state[2] = {NormalState, None};
+    XChangeProperty(d, client, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(state), 2);
+    // A plain top-level window that nobody manages.
+    const ::Window plain = make(root, 100);
+    const ::Window plainChild = make(plain, 20);
+    XSync(d, False);
+
+    struct Case {
+        ::Window focus;
+        WindowId expected;
+    };
+    const Case cases[] = {
+        {frame, client},     {client, client},         {inner, client},   {plain, plain},
+        {plainChild, plain}, {PointerRoot, kNoWindow}, {None, kNoWindow}, {root, kNoWindow},
+    };
+    for (const auto& c : cases) {
+        XSetInputFocus(d, c.focus, RevertToNone, CurrentTime);
+        XSync(d, False);
+        EXPECT_EQ(fixture.m_windows.GetForegroundWindow(), c.expected) << "focus " << c.focus;
+    }
+}
+
+// A window manager that has gone leaves its _NET_SUPPORTED behind; the focus decides then.
+TEST(X11WindowsForeground, StaleNetSupportedFromAGoneWindowManagerIsIgnored) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    Display* d = fixture.m_probe;
+    const ::Window root = DefaultRootWindow(d);
+    auto& a = fixture.StartTarget({"--pos", "20,20"});
+    const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+    const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    XChangeProperty(d, root, supported, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&active), 1);
+    const long stale = 0x1FFFFF00; // names no window
+    XChangeProperty(d, root, check, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&stale), 1);
+    XChangeProperty(d, root, active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&stale), 1);
+    XSetInputFocus(d, a.Window(), RevertToNone, CurrentTime);
+    XSync(d, False);
+    EXPECT_EQ(fixture.m_windows.GetForegroundWindow(), a.Window());
+}
+
+} // namespace

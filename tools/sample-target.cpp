@@ -1,0 +1,398 @@
+// sample-target: a plain Xlib window that shows N "layers", the way a 3D application's preview
+// window does for Layercopier. Home shows the first layer, Page Down the next one; on the last
+// layer Page Down changes nothing. The title names the layer, so a capture run ends there.
+//
+// Each layer fills the window with its own colour and draws a marker box whose place depends on
+// the layer (tools/SampleTargetLayout.h, which the tests share).
+//
+// Options:
+//   --layers N        number of layers (default 3, or the number of titles given)
+//   --titles a,b,c    the layers' titles, in order; repeats allowed (default "Layer 1 of N"...)
+//   --title TEXT      one more layer title (may be repeated; keeps commas)
+//   --size WxH        client area size (default 320x240)
+//   --pos X,Y         position (default 100,100)
+//   --log FILE        append one line per event: "ready 0x<window id>" once drawn, then
+//                     "press|release <keysym> real|synthetic" per key and "layer <n>" (from 1)
+//                     per change of layer
+//   --react-delay MS  wait this long after a key before changing layer (a slow target)
+//   --no-net-wm-name  set only WM_NAME, not _NET_WM_NAME
+//   --help            this text
+//
+// The window takes the input focus when clicked and closes on the window manager's request.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/SampleTargetLayout.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kUsage[] =
+    "usage: sample-target [--layers N] [--titles a,b,c] [--title TEXT]... [--size WxH]\n"
+    "                     [--pos X,Y] [--log FILE] [--react-delay MS] [--no-net-wm-name]\n"
+    "Shows N layers; Home = first layer, Page Down = next (stays on the last).\n";
+
+struct Options {
+    int layers = 0;
+    std::vector<std::string> titles;
+    int width = 320;
+    int height = 240;
+    int x = 100;
+    int y = 100;
+    std::string logPath;
+    int reactDelayMs = 0;
+    bool netWmName = true;
+};
+
+bool ParsePair(const char* text, char separator, int& a, int& b) {
+    char* end = nullptr;
+    const long first = std::strtol(text, &end, 10);
+    if (end == text || *end != separator) {
+        return false;
+    }
+    const char* second = end + 1;
+    const long last = std::strtol(second, &end, 10);
+    if (end == second || *end != '\0' || first < -32768 || first > 32767 || last < -32768 ||
+        last > 32767) {
+        return false;
+    }
+    a = static_cast<int>(first);
+    b = static_cast<int>(last);
+    return true;
+}
+
+bool ParseCount(const char* text, int low, int high, int& value) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < low || n > high) {
+        return false;
+    }
+    value = static_cast<int>(n);
+    return true;
+}
+
+// 0: go on; 1: exit successfully (help); 2: usage error.
+int ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 1;
+        }
+        if (arg == "--no-net-wm-name") {
+            options.netWmName = false;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "sample-target: %s needs a value\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+        const char* value = argv[++i];
+        bool ok = true;
+        if (arg == "--layers") {
+            ok = ParseCount(value, 1, 100000, options.layers);
+        } else if (arg == "--titles") {
+            std::string list = value;
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t comma = list.find(',', start);
+                options.titles.push_back(list.substr(start, comma - start));
+                if (comma == std::string::npos) {
+                    break;
+                }
+                start = comma + 1;
+            }
+        } else if (arg == "--title") {
+            options.titles.emplace_back(value);
+        } else if (arg == "--size") {
+            ok = ParsePair(value, 'x', options.width, options.height) && options.width > 0 &&
+                 options.height > 0;
+        } else if (arg == "--pos") {
+            ok = ParsePair(value, ',', options.x, options.y);
+        } else if (arg == "--log") {
+            options.logPath = value;
+        } else if (arg == "--react-delay") {
+            ok = ParseCount(value, 0, 600000, options.reactDelayMs);
+        } else {
+            std::fprintf(stderr, "sample-target: unknown option %s\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "sample-target: bad value for %s: %s\n", arg.c_str(), value);
+            return 2;
+        }
+    }
+    if (options.layers == 0) {
+        options.layers = options.titles.empty() ? 3 : static_cast<int>(options.titles.size());
+    }
+    return 0;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+class SampleTarget {
+  public:
+    SampleTarget(Display* display, const Options& options, std::FILE* log)
+        : m_display(display), m_options(options), m_log(log) {}
+
+    bool Create();
+    int Run();
+
+  private:
+    std::string Title(int layer) const;
+    void SetTitle();
+    unsigned long Pixel(sample_target::Rgb colour);
+    void Draw();
+    void ApplyKey(KeySym key);
+    void Log(const std::string& line);
+
+    Display* m_display;
+    const Options& m_options;
+    std::FILE* m_log;
+    Window m_window = None;
+    GC m_gc = nullptr;
+    Atom m_deleteWindow = None;
+    Atom m_netWmName = None;
+    Atom m_utf8String = None;
+    int m_layer = 0;
+    bool m_ready = false;
+    std::map<unsigned long, unsigned long> m_pixels; // 0xRRGGBB -> allocated pixel
+    std::deque<std::pair<Clock::time_point, KeySym>> m_pending;
+};
+
+std::string SampleTarget::Title(int layer) const {
+    if (layer < static_cast<int>(m_options.titles.size())) {
+        return m_options.titles[layer];
+    }
+    return "Layer " + std::to_string(layer + 1) + " of " + std::to_string(m_options.layers);
+}
+
+void SampleTarget::Log(const std::string& line) {
+    if (m_log != nullptr) {
+        std::fprintf(m_log, "%s\n", line.c_str());
+        std::fflush(m_log);
+    }
+}
+
+void SampleTarget::SetTitle() {
+    const std::string title = Title(m_layer);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    const int length = static_cast<int>(title.size());
+    // Bytes as they are: WM_NAME is STRING in name only, as in many real applications.
+    XChangeProperty(m_display, m_window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, length);
+    if (m_options.netWmName) {
+        XChangeProperty(m_display, m_window, m_netWmName, m_utf8String, 8, PropModeReplace, bytes,
+                        length);
+    }
+}
+
+// An exact colour on true-colour displays; a colour cell of the default colormap on palette
+// displays, so that a grab there shows the same colour through the colour table.
+unsigned long SampleTarget::Pixel(sample_target::Rgb colour) {
+    const unsigned long key = (colour.r << 16) | (colour.g << 8) | colour.b;
+    const auto found = m_pixels.find(key);
+    if (found != m_pixels.end()) {
+        return found->second;
+    }
+    XColor xc{};
+    xc.red = static_cast<unsigned short>(colour.r * 257);
+    xc.green = static_cast<unsigned short>(colour.g * 257);
+    xc.blue = static_cast<unsigned short>(colour.b * 257);
+    xc.flags = DoRed | DoGreen | DoBlue;
+    const int screen = DefaultScreen(m_display);
+    unsigned long pixel = BlackPixel(m_display, screen);
+    if (XAllocColor(m_display, DefaultColormap(m_display, screen), &xc)) {
+        pixel = xc.pixel;
+    } else {
+        std::fprintf(stderr, "sample-target: no colour cell for #%06lx\n", key);
+    }
+    m_pixels.emplace(key, pixel);
+    return pixel;
+}
+
+void SampleTarget::Draw() {
+    XSetForeground(m_display, m_gc, Pixel(sample_target::LayerColour(m_layer)));
+    XFillRectangle(m_display, m_window, m_gc, 0, 0, m_options.width, m_options.height);
+    const sample_target::Box box =
+        sample_target::MarkerBox(m_layer, m_options.width, m_options.height);
+    XSetForeground(m_display, m_gc, Pixel(sample_target::MarkerColour(m_layer)));
+    XFillRectangle(m_display, m_window, m_gc, box.x, box.y, box.w, box.h);
+}
+
+bool SampleTarget::Create() {
+    const int screen = DefaultScreen(m_display);
+    m_deleteWindow = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+    m_netWmName = XInternAtom(m_display, "_NET_WM_NAME", False);
+    m_utf8String = XInternAtom(m_display, "UTF8_STRING", False);
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(m_display, screen);
+    attributes.event_mask =
+        ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | StructureNotifyMask;
+    m_window = XCreateWindow(m_display, RootWindow(m_display, screen), m_options.x, m_options.y,
+                             m_options.width, m_options.height, 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    if (m_window == None) {
+        return false;
+    }
+    // Asked-for position and size, so that a window manager keeps them.
+    XSizeHints size{};
+    size.flags = USPosition | USSize | PMinSize | PMaxSize;
+    size.x = m_options.x;
+    size.y = m_options.y;
+    size.width = size.min_width = size.max_width = m_options.width;
+    size.height = size.min_height = size.max_height = m_options.height;
+    XSetWMNormalHints(m_display, m_window, &size);
+    XWMHints hints{};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = NormalState;
+    XSetWMHints(m_display, m_window, &hints);
+    XClassHint classHint{};
+    char name[] = "sample-target";
+    char className[] = "SampleTarget";
+    classHint.res_name = name;
+    classHint.res_class = className;
+    XSetClassHint(m_display, m_window, &classHint);
+    XSetWMProtocols(m_display, m_window, &m_deleteWindow, 1);
+    SetTitle();
+
+    m_gc = XCreateGC(m_display, m_window, 0, nullptr);
+    XMapWindow(m_display, m_window);
+    XFlush(m_display);
+    return true;
+}
+
+void SampleTarget::ApplyKey(KeySym key) {
+    const int before = m_layer;
+    if (key == XK_Home) {
+        m_layer = 0;
+    } else if (key == XK_Next && m_layer + 1 < m_options.layers) {
+        ++m_layer;
+    }
+    if (m_layer != before) {
+        Draw();
+        SetTitle();
+        // Done by the server before the log says so: tests read the title after that line.
+        XSync(m_display, False);
+        Log("layer " + std::to_string(m_layer + 1));
+    }
+}
+
+int SampleTarget::Run() {
+    const int fd = ConnectionNumber(m_display);
+    for (;;) {
+        // Layer changes that a slow target has held back until now.
+        while (!m_pending.empty() && m_pending.front().first <= Clock::now()) {
+            const KeySym key = m_pending.front().second;
+            m_pending.pop_front();
+            ApplyKey(key);
+        }
+        if (XPending(m_display) == 0) {
+            int timeout = -1;
+            if (!m_pending.empty()) {
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    m_pending.front().first - Clock::now());
+                timeout = static_cast<int>(std::max<long long>(0, wait.count() + 1));
+            }
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, timeout);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(m_display, &event);
+        switch (event.type) {
+        case Expose:
+            if (event.xexpose.count == 0) {
+                Draw();
+                if (!m_ready) {
+                    XSync(m_display, False);
+                    char line[64];
+                    std::snprintf(line, sizeof line, "ready 0x%lx", m_window);
+                    Log(line);
+                    m_ready = true;
+                }
+            }
+            break;
+        case ButtonPress:
+            // Without a window manager nobody else hands us the focus.
+            XSetInputFocus(m_display, m_window, RevertToParent, event.xbutton.time);
+            break;
+        case KeyPress:
+        case KeyRelease: {
+            const KeySym key = XLookupKeysym(&event.xkey, 0);
+            const char* name = XKeysymToString(key);
+            Log(std::string(event.type == KeyPress ? "press " : "release ") +
+                (name != nullptr ? name : "?") + (event.xkey.send_event ? " synthetic" : " real"));
+            if (event.type == KeyPress && (key == XK_Home || key == XK_Next)) {
+                if (m_options.reactDelayMs == 0) {
+                    ApplyKey(key);
+                } else {
+                    m_pending.emplace_back(
+                        Clock::now() + std::chrono::milliseconds(m_options.reactDelayMs), key);
+                }
+            }
+            break;
+        }
+        case ClientMessage:
+            if (static_cast<Atom>(event.xclient.data.l[0]) == m_deleteWindow) {
+                XFreeGC(m_display, m_gc);
+                XDestroyWindow(m_display, m_window);
+                return 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const int parsed = ParseOptions(argc, argv, options);
+    if (parsed != 0) {
+        return parsed == 1 ? 0 : 2;
+    }
+    std::unique_ptr<std::FILE, FileCloser> log;
+    if (!options.logPath.empty()) {
+        log.reset(std::fopen(options.logPath.c_str(), "a"));
+        if (!log) {
+            std::perror(options.logPath.c_str());
+            return 1;
+        }
+    }
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) {
+        std::fprintf(stderr, "sample-target: cannot open display \"%s\"\n", XDisplayName(nullptr));
+        return 1;
+    }
+    SampleTarget target(display.get(), options, log.get());
+    if (!target.Create()) {
+        std::fprintf(stderr, "sample-target: cannot create the window\n");
+        return 1;
+    }
+    return target.Run();
+}
