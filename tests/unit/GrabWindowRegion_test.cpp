@@ -1,0 +1,201 @@
+#include "imaging/GrabWindowRegion.h"
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "JpegDecode.h"
+#include "TempDir.h"
+#include "app/CaptureApp.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace {
+
+std::uint32_t Le32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    if (at + 4 <= s.size()) {
+        std::memcpy(&v, s.data() + at, 4);
+    }
+    return v;
+}
+
+// The value of pixel (x, y), y from the top, of a BMP file's bottom-up rows.
+std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
+    const int width = static_cast<int>(Le32(bmp, 18));
+    const int height = static_cast<int>(Le32(bmp, 22));
+    const int bits = static_cast<int>(Le32(bmp, 28) & 0xFFFF);
+    const std::size_t row = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+    const std::size_t at = Le32(bmp, 10) + row * (height - 1 - y) + x * bits / 8;
+    std::uint32_t v = 0;
+    for (int i = 0; i < bits / 8; ++i) {
+        v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp.at(at + i))) << (8 * i);
+    }
+    return v;
+}
+
+class GrabWindowRegionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetPlatform(&sim);
+        savedType = CaptureApp().m_nImgType;
+        savedQuality = CaptureApp().m_nJpgQuality;
+        CaptureApp().m_nImgType = IMAGE_TYPE_BMP;
+        CaptureApp().m_nJpgQuality = 100;
+        // A window whose every pixel differs from its neighbours: 0xRRGGBB = x, y, x ^ y.
+        target = sim.AddWindow("Layout", 64, 48);
+        SimWindow& window = sim.Window(target);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                window.pixels[y * 64 + x] =
+                    static_cast<std::uint32_t>((x * 4) << 16 | (y * 5) << 8 | ((x ^ y) * 3));
+            }
+        }
+    }
+    void TearDown() override {
+        CaptureApp().m_nImgType = savedType;
+        CaptureApp().m_nJpgQuality = savedQuality;
+        SetPlatform(nullptr);
+    }
+    std::uint32_t WindowPixel(int x, int y) { return sim.Window(target).pixels[y * 64 + x]; }
+
+    SimPlatform sim;
+    WindowId target = kNoWindow;
+    TempDir dir;
+    std::int32_t savedType = 0, savedQuality = 0;
+};
+
+TEST_F(GrabWindowRegionTest, ImageTypeTwoIsJpegEveryOtherIsBmp) {
+    const struct {
+        std::int32_t type;
+        bool jpeg;
+    } cases[] = {{2, true}, {1, false}, {0, false}, {3, false}, {-2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        CaptureApp().m_nImgType = c.type; // read at each call, never cached
+        const std::string path = dir / ("frame" + std::to_string(c.type));
+        std::string reason;
+        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 32, 16, &reason), 1) << reason;
+        const std::string file = ReadWholeFile(path);
+        if (c.jpeg) {
+            const DecodedJpeg jpeg = DecodeJpeg(file);
+            ASSERT_TRUE(jpeg.ok) << jpeg.error;
+            EXPECT_EQ(jpeg.width, 32);
+            EXPECT_EQ(jpeg.height, 16);
+        } else {
+            EXPECT_EQ(file.substr(0, 2), "BM");
+            EXPECT_EQ(file.size(), 54u + 32 * 16 * 4);
+        }
+    }
+}
+
+TEST_F(GrabWindowRegionTest, RectangleIsMeasuredFromTheOuterCorner) {
+    const std::string path = dir / "frame.bmp";
+    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 5, 7, 6, 4), 1);
+    const std::string bmp = ReadWholeFile(path);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(BmpPixel(bmp, x, y), WindowPixel(5 + x, 7 + y)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GrabWindowRegionTest, SixteenBitDisplayGivesFiveFiveFive) {
+    sim.SetDisplayDepth(16);
+    const std::string path = dir / "frame.bmp";
+    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 8, 8), 1);
+    const std::string bmp = ReadWholeFile(path);
+    EXPECT_EQ(Le32(bmp, 28) & 0xFFFF, 16u);
+    const std::uint32_t rgb = WindowPixel(7, 3);
+    const std::uint32_t expected =
+        ((rgb >> 19) & 0x1F) << 10 | ((rgb >> 11) & 0x1F) << 5 | ((rgb >> 3) & 0x1F);
+    EXPECT_EQ(BmpPixel(bmp, 7, 3), expected);
+}
+
+TEST_F(GrabWindowRegionTest, PaletteDisplayGivesTheDisplaysColoursInBothFormats) {
+    sim.SetDisplayDepth(8);
+    ScreenBitmap frame;
+    std::string error;
+    ASSERT_TRUE(sim.GrabWindowPixels(target, 0, 0, 16, 16, frame, error));
+    const std::vector<RgbQuad> colours = frame.colours;
+    const std::vector<std::uint8_t> indices(frame.pixels, frame.pixels + 16 * frame.stride);
+
+    const std::string bmpPath = dir / "frame.bmp";
+    ASSERT_EQ(GrabWindowRegion(bmpPath.c_str(), target, 0, 0, 16, 16), 1);
+    const std::string bmp = ReadWholeFile(bmpPath);
+    ASSERT_EQ(Le32(bmp, 10), 1078u);
+    for (std::size_t i = 0; i < 256; ++i) {
+        const RgbQuad entry{static_cast<std::uint8_t>(bmp[54 + 4 * i]),
+                            static_cast<std::uint8_t>(bmp[55 + 4 * i]),
+                            static_cast<std::uint8_t>(bmp[56 + 4 * i]), 0};
+        EXPECT_EQ(entry, colours[i]) << "entry " << i;
+    }
+    EXPECT_EQ(BmpPixel(bmp, 9, 2), indices[2 * frame.stride + 9]);
+
+    CaptureApp().m_nImgType = IMAGE_TYPE_JPG;
+    const std::string jpgPath = dir / "frame.jpg";
+    ASSERT_EQ(GrabWindowRegion(jpgPath.c_str(), target, 0, 0, 16, 16), 1);
+    const DecodedJpeg jpeg = DecodeJpeg(ReadWholeFile(jpgPath));
+    ASSERT_TRUE(jpeg.ok) << jpeg.error;
+    EXPECT_EQ(jpeg.components, 3);
+}
+
+TEST_F(GrabWindowRegionTest, JpegQualityIsReadAtEachCall) {
+    CaptureApp().m_nImgType = IMAGE_TYPE_JPG;
+    const std::string path = dir / "frame.jpg";
+    for (const int quality : {100, 50}) {
+        CaptureApp().m_nJpgQuality = quality;
+        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 16, 16), 1);
+        const DecodedJpeg jpeg = DecodeJpeg(ReadWholeFile(path));
+        ASSERT_FALSE(jpeg.quant[0].empty());
+        EXPECT_EQ(jpeg.quant[0][0], quality == 100 ? 1 : 16);
+    }
+}
+
+TEST_F(GrabWindowRegionTest, EveryFailureIsZeroWithAReasonAndTouchesNoFile) {
+    const std::string old = dir / "old0001";
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        std::function<void()> breakIt;
+        std::string path;
+        std::string reason;
+    };
+    const WindowId gone = sim.AddWindow("gone", 64, 48);
+    sim.CloseWindow(gone);
+    WindowId window = target;
+    const std::string missing = dir / "missing/frame0001";
+    const Case cases[] = {
+        {"vanished window, BMP", 1, [&] { window = gone; }, old,
+         "cannot grab the target window for " + old + ": the window no longer exists"},
+        {"vanished window, JPEG", 2, [&] { window = gone; }, old,
+         "cannot grab the target window for " + old + ": the window no longer exists"},
+        {"grab refused", 1, [&] { sim.FailGrabs("BadMatch"); }, old,
+         "cannot grab the target window for " + old + ": BadMatch"},
+        {"frame the BMP writer cannot read", 1, [&] { sim.SetDisplayDepth(15); }, old,
+         "cannot convert the frame for " + old + ": 15 bits per pixel are not supported"},
+        {"frame the JPEG writer cannot read", 2, [&] { sim.SetDisplayDepth(15); }, old,
+         "cannot encode " + old + ": 15 bits per pixel are not supported"},
+        {"missing directory, BMP", 1, [] {}, missing,
+         "cannot create " + missing + ": No such file or directory"},
+        {"missing directory, JPEG", 2, [] {}, missing,
+         "cannot create " + missing + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(old, std::ios::binary) << "old";
+        window = target;
+        sim.FailGrabs("");
+        sim.SetDisplayDepth(32);
+        CaptureApp().m_nImgType = c.type;
+        c.breakIt();
+        std::string reason;
+        EXPECT_EQ(GrabWindowRegion(c.path.c_str(), window, 0, 0, 16, 16, &reason), 0);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(ReadWholeFile(old), "old");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old0001"});
+    }
+}
+
+} // namespace
