@@ -190,6 +190,29 @@ TEST(Dib, Converts565To555ThroughTheMasks) {
     }
 }
 
+TEST(Dib, OtherSixteenBitMasksAreScaledTo555) {
+    const struct {
+        std::uint32_t red, green, blue;
+        std::uint16_t in, out;
+    } cases[] = {
+        {0x0F00, 0x00F0, 0x000F, 0x0F00, 0x7C00}, // 4-4-4: full scale stays full scale
+        {0x0F00, 0x00F0, 0x000F, 0x0800, 0x4400}, // 8 of 15 -> 17 of 31
+        {0x0F00, 0x00F0, 0x000F, 0x00F1, 0x03E2}, // green full, blue 1 of 15 -> 2 of 31
+        {0xFC00, 0x03E0, 0x001F, 0xFC00, 0x7C00}, // 6-bit red loses its lowest bit
+        {0xFC00, 0x03E0, 0x001F, 0x0800, 0x0400},
+    };
+    for (const auto& c : cases) {
+        Frame frame(1, 1, 16);
+        frame.bitmap.redMask = c.red;
+        frame.bitmap.greenMask = c.green;
+        frame.bitmap.blueMask = c.blue;
+        frame.Set(0, 0, c.in);
+        const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr);
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(DibPixel(*dib, 0, 0), c.out) << std::hex << c.red << " " << c.in;
+    }
+}
+
 TEST(Dib, ColourTableIsThePaletteThenTheFramesColours) {
     Frame frame(1, 1, 8);
     frame.bitmap.colours.resize(256);
