@@ -24,7 +24,7 @@ inline std::uint32_t DibColourCount(unsigned bitCount) {
 }
 
 class DibBlock {
-  public:
+public:
     const std::uint8_t* Data() const { return m_data.get(); }
     std::size_t Size() const { return m_size; }
 
@@ -40,7 +40,7 @@ class DibBlock {
     // The pixel array: the bottom row of the picture first.
     const std::uint8_t* Bits() const;
 
-  private:
+private:
     friend std::optional<DibBlock> BitmapToDib(const ScreenBitmap&, std::uint32_t, const Palette*,
                                                std::string*);
     DibBlock(std::unique_ptr<std::uint8_t[]> data, std::size_t size)

@@ -36,7 +36,7 @@ inline unsigned IndexAt(const std::uint8_t* row, int x, int bitsPerPixel) {
 // One 16-bit pixel format given by its channel masks. Masks of 0 mean the BI_RGB default
 // 5-5-5.
 class Rgb16Format {
-  public:
+public:
     Rgb16Format(std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask);
 
     bool Is555() const { return m_is555; }
@@ -46,7 +46,7 @@ class Rgb16Format {
     // The pixel as 8-bit red, green, blue.
     void ToRgb8(std::uint16_t pixel, std::uint8_t* rgb) const;
 
-  private:
+private:
     struct Channel {
         std::uint32_t mask = 0;
         int shift = 0;

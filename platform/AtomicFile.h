@@ -7,7 +7,7 @@
 #include <string>
 
 class AtomicFile {
-  public:
+public:
     explicit AtomicFile(std::string path);
     ~AtomicFile(); // without a successful Commit: closes and removes the temporary file
     AtomicFile(const AtomicFile&) = delete;
@@ -28,7 +28,7 @@ class AtomicFile {
     // The system's reason alone ("No such file or directory").
     const std::string& Reason() const { return m_reason; }
 
-  private:
+private:
     bool Fail(const char* what, int err);
     void Discard();
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "layercopier-test-XXXXXX").string();
@@ -40,7 +40,7 @@ class TempDir {
         return names;
     }
 
-  private:
+private:
     std::string m_path;
 };
 

@@ -36,7 +36,7 @@ std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
 }
 
 class GrabWindowRegionTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         SetPlatform(&sim);
         savedType = CaptureApp().m_nImgType;
