@@ -152,14 +152,14 @@ struct DisplayCloser {
 };
 
 class SampleTarget {
-  public:
+public:
     SampleTarget(Display* display, const Options& options, std::FILE* log)
         : m_display(display), m_options(options), m_log(log) {}
 
     bool Create();
     int Run();
 
-  private:
+private:
     std::string Title(int layer) const;
     void SetTitle();
     unsigned long Pixel(sample_target::Rgb colour);

@@ -6,7 +6,7 @@
 #include <X11/Xlib.h>
 
 class X11ErrorTrap {
-  public:
+public:
     explicit X11ErrorTrap(Display* display);
     // Collects the errors of every request made so far, then puts the previous handler back.
     ~X11ErrorTrap();
@@ -19,7 +19,7 @@ class X11ErrorTrap {
     // The first error's code (BadWindow, BadMatch...); 0 when there was none.
     int ErrorCode();
 
-  private:
+private:
     static int Handler(Display* display, XErrorEvent* event);
     void Collect();
 

@@ -33,6 +33,11 @@ X11ScreenGrabber::X11ScreenGrabber(Display* display, bool allowShm)
       m_useShm(allowShm && XShmQueryExtension(display)) {
     m_segment.shmid = -1;
     m_segment.shmaddr = reinterpret_cast<char*>(-1);
+    // The screen's size changes only with the root window's (RandR), which says so in an
+    // event: no round trip per frame to ask.
+    m_screenWidth = DisplayWidth(display, DefaultScreen(display));
+    m_screenHeight = DisplayHeight(display, DefaultScreen(display));
+    XSelectInput(display, m_root, StructureNotifyMask);
     int count = 0;
     XFreePtr<XPixmapFormatValues> formats(XListPixmapFormats(display, &count));
     for (int i = 0; formats != nullptr && i < count; ++i) {
@@ -96,6 +101,14 @@ bool X11ScreenGrabber::EnsureSegment(std::size_t bytes) {
     }
     m_segmentBytes = bytes;
     return true;
+}
+
+void X11ScreenGrabber::UpdateScreenSize() {
+    XEvent event;
+    while (XCheckTypedWindowEvent(m_display, m_root, ConfigureNotify, &event)) {
+        m_screenWidth = event.xconfigure.width;
+        m_screenHeight = event.xconfigure.height;
+    }
 }
 
 XImage* X11ScreenGrabber::ShmGrab(int x, int y, int w, int h) {
@@ -167,27 +180,14 @@ bool X11ScreenGrabber::Grab(long x, long y, int w, int h, ScreenBitmap& frame, s
         error = "the grab rectangle is too large";
         return false;
     }
-    Window root = None;
-    int rootX = 0;
-    int rootY = 0;
-    unsigned int screenW = 0;
-    unsigned int screenH = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    {
-        X11ErrorTrap trap(m_display);
-        if (!XGetGeometry(m_display, m_root, &root, &rootX, &rootY, &screenW, &screenH, &border,
-                          &depth) ||
-            trap.Failed()) {
-            error = "the X server did not give the screen size";
-            return false;
-        }
-    }
+    UpdateScreenSize();
+    const long screenW = m_screenWidth;
+    const long screenH = m_screenHeight;
     // The part of the rectangle on the screen; 64-bit so that no sum overflows.
     const long left = std::max(x, 0L);
     const long top = std::max(y, 0L);
-    const long right = std::min(x + static_cast<long>(w), static_cast<long>(screenW));
-    const long bottom = std::min(y + static_cast<long>(h), static_cast<long>(screenH));
+    const long right = std::min(x + static_cast<long>(w), screenW);
+    const long bottom = std::min(y + static_cast<long>(h), screenH);
     const bool visible = left < right && top < bottom;
 
     XImage* image = nullptr;

@@ -14,7 +14,7 @@
 #include "platform/ScreenBitmap.h"
 
 class X11ScreenGrabber {
-  public:
+public:
     // allowShm false: XGetImage only, as on a display without MIT-SHM.
     explicit X11ScreenGrabber(Display* display, bool allowShm = true);
     ~X11ScreenGrabber();
@@ -27,7 +27,7 @@ class X11ScreenGrabber {
 
     bool UsesShm() const { return m_useShm; }
 
-  private:
+private:
     struct ImageDeleter {
         void operator()(XImage* image) const;
     };
@@ -38,6 +38,7 @@ class X11ScreenGrabber {
     bool EnsureSegment(std::size_t bytes);
     void ReleaseSegment();
     bool FillColours(ScreenBitmap& frame);
+    void UpdateScreenSize();
 
     Display* m_display;
     Window m_root;
@@ -45,6 +46,8 @@ class X11ScreenGrabber {
     int m_depth;
     int m_bitsPerPixel = 32; // of the pixmap format for the root depth
     bool m_useShm;
+    int m_screenWidth = 0;
+    int m_screenHeight = 0;
 
     XShmSegmentInfo m_segment{};
     std::size_t m_segmentBytes = 0;

@@ -21,7 +21,7 @@ struct DisplayCloser {
 // Holds the server for the few requests between checking the focus and delivering a key, so
 // that no other client can move the focus in between.
 class ServerGrab {
-  public:
+public:
     explicit ServerGrab(Display* display) : m_display(display) { XGrabServer(display); }
     ~ServerGrab() {
         XUngrabServer(m_display);
@@ -30,7 +30,7 @@ class ServerGrab {
     ServerGrab(const ServerGrab&) = delete;
     ServerGrab& operator=(const ServerGrab&) = delete;
 
-  private:
+private:
     Display* m_display;
 };
 

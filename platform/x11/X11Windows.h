@@ -9,7 +9,7 @@
 #include "platform/Types.h"
 
 class X11Windows {
-  public:
+public:
     X11Windows();
     ~X11Windows();
     X11Windows(const X11Windows&) = delete;
@@ -33,7 +33,7 @@ class X11Windows {
     // Whether grabs go through shared memory; false on a remote display or before Open.
     bool UsesSharedMemory() const;
 
-  private:
+private:
     struct Connection;
     std::unique_ptr<Connection> m_connection;
 };

@@ -92,7 +92,7 @@ inline bool SameColour(sample_target::Rgb got, sample_target::Rgb want, int dept
 }
 
 class X11WindowsFixture {
-  public:
+public:
     void StartServer(const ServerSetup& setup, int width = 640, int height = 480) {
         m_setup = setup;
         XServer::Options options;

@@ -12,7 +12,7 @@ using testing::IsEmpty;
 namespace {
 
 class X11WindowsTest : public X11WindowsFixture, public testing::TestWithParam<ServerSetup> {
-  protected:
+protected:
     void SetUp() override { StartServer(GetParam()); }
 };
 

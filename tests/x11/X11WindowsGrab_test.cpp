@@ -1,0 +1,255 @@
+// X11Windows grabs against a real Xvfb at depths 24, 16 and 8 (PseudoColor), with openbox and
+// without a window manager: the pixels the sample target drew, at the frame's corner.
+#include "X11WindowsFixture.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+using namespace x11test;
+using sample_target::Rgb;
+
+namespace {
+
+// Where the sample targets are put; openbox puts the frame's corner there, as does the server
+// without a window manager.
+constexpr int kLeft = 30;
+constexpr int kTop = 40;
+constexpr int kWidth = 120;
+constexpr int kHeight = 90;
+
+class X11WindowsGrabTest : public X11WindowsFixture, public testing::TestWithParam<ServerSetup> {
+protected:
+    void SetUp() override { StartServer(GetParam()); }
+
+    SampleTargetProcess& StartPlacedTarget() {
+        return StartTarget({"--pos", std::to_string(kLeft) + "," + std::to_string(kTop), "--size",
+                            std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+    }
+
+    // Every pixel of the grab that falls on the client area shows the layer as drawn.
+    // (gx, gy): where the grab starts, from the frame's corner; (cx, cy): the client area's
+    // place from the frame's corner.
+    void ExpectLayer(const ScreenBitmap& frame, int layer, int gx, int gy, int cx, int cy) {
+        const sample_target::Box marker = sample_target::MarkerBox(layer, kWidth, kHeight);
+        int checked = 0;
+        int wrong = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const int px = gx + x - cx;
+                const int py = gy + y - cy;
+                if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) {
+                    continue;
+                }
+                const Rgb want = marker.Contains(px, py) ? sample_target::MarkerColour(layer)
+                                                         : sample_target::LayerColour(layer);
+                const Rgb got = RgbAt(frame, x, y);
+                ++checked;
+                if (!SameColour(got, want, m_setup.depth) && ++wrong <= 3) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(got.r) << ","
+                                  << int(got.g) << "," << int(got.b) << ", drawn " << int(want.r)
+                                  << "," << int(want.g) << "," << int(want.b);
+                }
+            }
+        }
+        EXPECT_GT(checked, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+
+    void ExpectDisplayFormat(const ScreenBitmap& frame) {
+        switch (m_setup.depth) {
+        case 24:
+            EXPECT_EQ(frame.bitsPerPixel, 32);
+            break;
+        case 16:
+            EXPECT_EQ(frame.bitsPerPixel, 16);
+            EXPECT_EQ(frame.redMask, 0xF800u);
+            EXPECT_EQ(frame.greenMask, 0x07E0u);
+            EXPECT_EQ(frame.blueMask, 0x001Fu);
+            break;
+        case 8:
+            EXPECT_EQ(frame.bitsPerPixel, 8);
+            EXPECT_EQ(frame.colours.size(), 256u);
+            break;
+        }
+        EXPECT_GE(frame.stride, static_cast<std::ptrdiff_t>(frame.width) * frame.bitsPerPixel / 8);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, X11WindowsGrabTest,
+                         testing::Values(ServerSetup{24, true}, ServerSetup{24, false},
+                                         ServerSetup{16, true}, ServerSetup{16, false},
+                                         ServerSetup{8, true}, ServerSetup{8, false}),
+                         [](const auto& info) { return Name(info.param); });
+
+TEST_P(X11WindowsGrabTest, GrabShowsWhatTheTargetDrewFromTheFramesCorner) {
+    auto& target = StartPlacedTarget();
+    const auto [clientX, clientY] = ClientOrigin(target.Window());
+    const int cx = clientX - kLeft;
+    const int cy = clientY - kTop;
+    if (GetParam().windowManager) {
+        EXPECT_GT(cy, 0) << "openbox draws a title bar above the client";
+    } else {
+        EXPECT_EQ(cx, 0);
+        EXPECT_EQ(cy, 0);
+    }
+
+    // Small first, then the whole frame: the shared buffers grow between frames.
+    ScreenBitmap frame;
+    std::string error;
+    ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), cx + 10, cy + 5, 50, 40, frame, error))
+        << error;
+    EXPECT_EQ(frame.width, 50);
+    EXPECT_EQ(frame.height, 40);
+    ExpectDisplayFormat(frame);
+    ExpectLayer(frame, 0, cx + 10, cy + 5, cx, cy);
+
+    const int frameW = cx * 2 + kWidth;
+    const int frameH = cy + kHeight + cx;
+    ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), 0, 0, frameW, frameH, frame, error))
+        << error;
+    ExpectDisplayFormat(frame);
+    ExpectLayer(frame, 0, 0, 0, cx, cy);
+    if (GetParam().windowManager) {
+        // (0, 0) is the frame's corner: the top rows are decoration, not the client.
+        EXPECT_FALSE(
+            SameColour(RgbAt(frame, frameW / 2, 1), sample_target::LayerColour(0), m_setup.depth));
+    }
+
+    // The next layer, through the same buffers.
+    m_windows.PostKey(target.Window(), Key::PageDown);
+    ASSERT_TRUE(target.WaitForLine("layer 2"));
+    ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), 0, 0, frameW, frameH, frame, error))
+        << error;
+    ExpectLayer(frame, 1, 0, 0, cx, cy);
+    if (GetParam().depth == 24) {
+        EXPECT_TRUE(m_windows.UsesSharedMemory());
+    }
+}
+
+TEST_P(X11WindowsGrabTest, PartsOffTheScreenAreBlack) {
+    // The server is 640 x 480: a target at the bottom right corner hangs over both edges.
+    auto& corner = StartTarget(
+        {"--pos", "560,420", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+    const auto [clientX, clientY] = ClientOrigin(corner.Window());
+    const int cx = clientX - 560;
+    const int cy = clientY - 420;
+    ScreenBitmap frame;
+    std::string error;
+    ASSERT_TRUE(m_windows.GrabWindowPixels(corner.Window(), cx, cy, kWidth, kHeight, frame, error))
+        << error;
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    ExpectDisplayFormat(frame);
+    const int onScreenW = 640 - clientX;
+    const int onScreenH = 480 - clientY;
+    ASSERT_GT(onScreenW, 0);
+    ASSERT_GT(onScreenH, 0);
+    ASSERT_LT(onScreenW, kWidth) << "the target was moved onto the screen";
+    ASSERT_LT(onScreenH, kHeight);
+    const sample_target::Box marker = sample_target::MarkerBox(0, kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool onScreen = x < onScreenW && y < onScreenH;
+            const Rgb want = !onScreen               ? Rgb{0, 0, 0}
+                             : marker.Contains(x, y) ? sample_target::MarkerColour(0)
+                                                     : sample_target::LayerColour(0);
+            ASSERT_TRUE(SameColour(RgbAt(frame, x, y), want, m_setup.depth))
+                << "pixel (" << x << ", " << y << ")";
+        }
+    }
+
+    // Above and left of the screen: a target at the top left corner, grabbed from further out.
+    auto& origin = StartTarget({"--pos", "0,0", "--size", "60x50"});
+    const auto [originX, originY] = ClientOrigin(origin.Window());
+    const sample_target::Box originMarker = sample_target::MarkerBox(0, 60, 50);
+    ASSERT_TRUE(m_windows.GrabWindowPixels(origin.Window(), -20, -10, 50, 40, frame, error))
+        << error;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 50; ++x) {
+            if (x < 20 || y < 10) {
+                ASSERT_TRUE(SameColour(RgbAt(frame, x, y), Rgb{0, 0, 0}, m_setup.depth))
+                    << "pixel (" << x << ", " << y << ")";
+            } else if (x - 20 >= originX && y - 10 >= originY) {
+                const Rgb want = originMarker.Contains(x - 20 - originX, y - 10 - originY)
+                                     ? sample_target::MarkerColour(0)
+                                     : sample_target::LayerColour(0);
+                ASSERT_TRUE(SameColour(RgbAt(frame, x, y), want, m_setup.depth))
+                    << "pixel (" << x << ", " << y << ")";
+            }
+        }
+    }
+
+    // Wholly off the screen: all black, and still a frame of the asked size.
+    ASSERT_TRUE(m_windows.GrabWindowPixels(origin.Window(), 5000, 5000, 8, 4, frame, error));
+    ASSERT_EQ(frame.width, 8);
+    ASSERT_EQ(frame.height, 4);
+    ExpectDisplayFormat(frame);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_TRUE(SameColour(RgbAt(frame, x, y), Rgb{0, 0, 0}, m_setup.depth));
+        }
+    }
+}
+
+TEST(X11WindowsGrab, FailsWithAReasonForAGoneWindowOrAnEmptyRectangle) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, true});
+    auto& gone = fixture.StartTarget({"--pos", "10,10"});
+    auto& kept = fixture.StartTarget({"--pos", "300,10"});
+    const WindowId goneId = gone.Window();
+    // Killed outright: the window vanishes without saying goodbye.
+    kill(gone.Process().Pid(), SIGKILL);
+    ASSERT_TRUE(Eventually([&] { return fixture.m_windows.GetWindowText(goneId).empty(); }));
+
+    ScreenBitmap frame;
+    std::string error;
+    EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(goneId, 0, 0, 20, 20, frame, error));
+    EXPECT_EQ(error, "the target window no longer exists");
+    EXPECT_TRUE(frame.Empty());
+    EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(kNoWindow, 0, 0, 20, 20, frame, error));
+    EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(0xFFFFFFFFFFull, 0, 0, 20, 20, frame, error));
+    fixture.m_windows.PostKey(goneId, Key::PageDown);
+
+    struct Case {
+        int w;
+        int h;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, 10, "the grab rectangle is empty"},
+        {10, -1, "the grab rectangle is empty"},
+        {40000, 10, "the grab rectangle is too large"},
+        {30000, 30000, "the grab rectangle is too large"},
+    };
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_FALSE(
+            fixture.m_windows.GrabWindowPixels(kept.Window(), 0, 0, c.w, c.h, frame, error));
+        EXPECT_EQ(error, c.reason) << c.w << " x " << c.h;
+    }
+
+    // Nothing of that left the connection in a bad state.
+    ASSERT_TRUE(fixture.m_windows.GrabWindowPixels(kept.Window(), 0, 0, 20, 20, frame, error))
+        << error;
+    EXPECT_EQ(fixture.m_windows.GetWindowText(kept.Window()), "Layer 1 of 3");
+}
+
+// A server that cannot share memory with us (as a remote one): XGetImage gives the same pixels.
+TEST(X11WindowsGrab, WithoutSharedMemoryTheGrabStillWorks) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false, {"-extension", "MIT-SHM"}});
+    auto& target = fixture.StartTarget({"--pos", "30,40", "--size", "120x90"});
+    ScreenBitmap frame;
+    std::string error;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(
+            fixture.m_windows.GrabWindowPixels(target.Window(), 0, 0, 120, 90, frame, error))
+            << error;
+        EXPECT_FALSE(fixture.m_windows.UsesSharedMemory());
+        const auto marker = sample_target::MarkerBox(0, 120, 90);
+        EXPECT_EQ(RgbAt(frame, 119, 89), sample_target::LayerColour(0));
+        EXPECT_EQ(RgbAt(frame, marker.x, marker.y), sample_target::MarkerColour(0));
+    }
+}
+
+} // namespace
