@@ -139,6 +139,36 @@ INSTANTIATE_TEST_SUITE_P(AllDepths, DibDepth,
                                            DepthCase{24, 16, 0}, DepthCase{32, 20, 0}),
                          [](const auto& info) { return std::to_string(info.param.bits) + "bpp"; });
 
+// Frames of several megabytes take the path that stores past the cache; their rows must come
+// out the same, whatever their alignment.
+TEST(Dib, LargeFramesConvertLikeSmallOnes) {
+    for (const int bits : {32, 24, 8}) {
+        SCOPED_TRACE(bits);
+        const int w = bits == 8 ? 4099 : 1367, h = 1100; // over 4 MiB of pixels, odd widths
+        Frame frame(w, h, bits, 5);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                frame.Set(x, y, Value(x, y, bits));
+            }
+        }
+        const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr);
+        ASSERT_TRUE(dib);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t want =
+                    bits == 32 ? Value(x, y, bits) & 0x00FFFFFF : Value(x, y, bits);
+                wrong += DibPixel(*dib, x, y) != want;
+            }
+            const std::uint8_t* row = dib->Bits() + (h - 1 - y) * RowSize(*dib);
+            for (std::uint32_t i = (w * bits + 7) / 8; i < RowSize(*dib); ++i) {
+                wrong += row[i] != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(Dib, FirstRowStoredIsTheBottomRow) {
     Frame frame(1, 4, 8);
     for (int y = 0; y < 4; ++y) {
