@@ -1,7 +1,11 @@
 #include "imaging/Dib.h"
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -342,6 +346,38 @@ TEST(Dib, RefusesWhatItCannotMake) {
         EXPECT_FALSE(BitmapToDib(c.bitmap, c.compression, nullptr, &reason)) << c.what;
         EXPECT_FALSE(reason.empty()) << c.what;
     }
+}
+
+// A block the system cannot give is no DIB and no crash.
+TEST(Dib, FailedAllocationGivesNoDib) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing";
+#else
+    // 256 MiB of source pixels that take address space but no memory.
+    const std::size_t bytes = std::size_t{256} << 20;
+    void* source = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(source, MAP_FAILED);
+    ScreenBitmap frame;
+    frame.width = 8192;
+    frame.height = 8192;
+    frame.bitsPerPixel = 32;
+    frame.stride = 4 * 8192;
+    frame.pixels = static_cast<const std::uint8_t*>(source);
+
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (64 << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    std::string reason;
+    const bool made = BitmapToDib(frame, BI_RGB, nullptr, &reason).has_value();
+    ::setrlimit(RLIMIT_AS, &old);
+    ::munmap(source, bytes);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(reason, "out of memory for a 268435496-byte DIB");
+#endif
 }
 
 } // namespace
