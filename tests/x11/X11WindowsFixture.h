@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,11 @@ struct ServerSetup {
 
 inline std::string Name(const ServerSetup& setup) {
     return "Depth" + std::to_string(setup.depth) + (setup.windowManager ? "Openbox" : "NoWM");
+}
+
+// Names the setup in test output instead of its bytes.
+inline void PrintTo(const ServerSetup& setup, std::ostream* out) {
+    *out << Name(setup);
 }
 
 // Polls until `done` holds; the backend and the targets answer asynchronously.

@@ -134,7 +134,7 @@ bool NearEdge(const sample_target::Box& box, int x, int y, int distance) {
     return false;
 }
 
-class GrabWindowRegionTest : public X11WindowsFixture, public testing::TestWithParam<int> {
+class X11GrabWindowRegionTest : public X11WindowsFixture, public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         StartServer({GetParam(), true});
@@ -152,10 +152,10 @@ protected:
     X11Platform m_platform;
 };
 
-INSTANTIATE_TEST_SUITE_P(, GrabWindowRegionTest, testing::Values(24, 16, 8),
+INSTANTIATE_TEST_SUITE_P(, X11GrabWindowRegionTest, testing::Values(24, 16, 8),
                          [](const auto& info) { return "Depth" + std::to_string(info.param); });
 
-TEST_P(GrabWindowRegionTest, FilesShowTheTargetsClientArea) {
+TEST_P(X11GrabWindowRegionTest, FilesShowTheTargetsClientArea) {
     auto& target = StartTarget(
         {"--pos", "30,40", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)});
     const auto [clientX, clientY] = ClientOrigin(target.Window());
@@ -208,7 +208,7 @@ TEST_P(GrabWindowRegionTest, FilesShowTheTargetsClientArea) {
     }
 }
 
-TEST_P(GrabWindowRegionTest, AGoneTargetGivesNoFileAndAReason) {
+TEST_P(X11GrabWindowRegionTest, AGoneTargetGivesNoFileAndAReason) {
     auto& target = StartTarget({"--pos", "30,40"});
     const WindowId id = target.Window();
     target.Process().Stop();

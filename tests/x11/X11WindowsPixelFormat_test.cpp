@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "platform/x11/X11PixelFormat.h"
@@ -23,6 +24,10 @@ struct ImageSpec {
     X11PixelFormat::Kind kind;
     int outBits;
 };
+
+void PrintTo(const ImageSpec& spec, std::ostream* out) {
+    *out << spec.name;
+}
 
 // A 3 x 2 image built by hand: Xlib packs the pixels by the format's rules.
 class HandMadeImage {
@@ -64,7 +69,7 @@ unsigned long Scale(unsigned long mask, int value255) {
     return ((static_cast<unsigned long>(value255) * max + 127) / 255) << shift;
 }
 
-class PixelFormatTest : public testing::TestWithParam<ImageSpec> {};
+class X11PixelFormatTest : public testing::TestWithParam<ImageSpec> {};
 
 const ImageSpec kSpecs[] = {
     {"Bgrx32", 24, 32, LSBFirst, 0xFF0000, 0xFF00, 0xFF, TrueColor, X11PixelFormat::Kind::Bgrx32,
@@ -83,10 +88,10 @@ const ImageSpec kSpecs[] = {
      X11PixelFormat::Kind::TrueColour, 32},
 };
 
-INSTANTIATE_TEST_SUITE_P(, PixelFormatTest, testing::ValuesIn(kSpecs),
+INSTANTIATE_TEST_SUITE_P(, X11PixelFormatTest, testing::ValuesIn(kSpecs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(PixelFormatTest, TrueColourPixelsKeepTheirColours) {
+TEST_P(X11PixelFormatTest, TrueColourPixelsKeepTheirColours) {
     const ImageSpec& spec = GetParam();
     HandMadeImage hand(spec);
     ASSERT_TRUE(hand.Ok());
@@ -134,7 +139,7 @@ TEST_P(PixelFormatTest, TrueColourPixelsKeepTheirColours) {
     EXPECT_EQ(out[stride - 1], 0xEE);
 }
 
-TEST(PixelFormat, IndicesOfAnySizeBecomeOneByteEach) {
+TEST(X11PixelFormat, IndicesOfAnySizeBecomeOneByteEach) {
     for (const int bits : {8, 4}) {
         HandMadeImage hand(
             {"", bits, bits, MSBFirst, 0, 0, 0, PseudoColor, X11PixelFormat::Kind::Index8, 8});
