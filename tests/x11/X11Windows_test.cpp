@@ -86,6 +86,21 @@ TEST_P(X11WindowsTest, PageDownStaysOnTheLastLayer) {
     EXPECT_FALSE(a.WaitForLine("layer 3", 1, std::chrono::milliseconds(200)));
 }
 
+// A slow target: the title changes only after its reaction delay, as sample-target promises
+// the tests that model a target slower than the pause between frames.
+TEST(X11WindowsKeys, SampleTargetHoldsTheLayerChangeForItsReactionDelay) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    auto& slow = fixture.StartTarget({"--react-delay", "1000", "--titles", "first,second"});
+    const auto sent = std::chrono::steady_clock::now();
+    fixture.m_windows.PostKey(slow.Window(), Key::PageDown);
+    ASSERT_TRUE(slow.WaitForLine("press Next synthetic"));
+    EXPECT_EQ(fixture.m_windows.GetWindowText(slow.Window()), "first");
+    ASSERT_TRUE(slow.WaitForLine("layer 2"));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000));
+    EXPECT_EQ(fixture.m_windows.GetWindowText(slow.Window()), "second");
+}
+
 // The focus follows the pointer until someone clicks: a key through XTEST would then land
 // under the pointer, so the target must get a synthetic one and the window below nothing.
 TEST(X11WindowsKeys, PointerRootFocusGetsASyntheticKeyAndNothingReachesTheWindowBelow) {
