@@ -1,15 +1,79 @@
 #include "platform/x11/FltkUi.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/x11/FltkControls.h"
+#include "platform/x11/FltkDialogPeer.h"
+#include "platform/x11/FltkMessageBox.h"
+
+namespace {
+std::function<void()>& DisplayLostHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+// Xlib calls this when the connection breaks and ends the process if it returns; FLTK's own
+// handler would end it at once. Nothing here may speak to the server again.
+int OnDisplayLost(Display*) {
+    static bool entered = false;
+    if (!entered) {
+        entered = true;
+        std::fputs("layercopier: the connection to the X display was lost\n", stderr);
+        if (DisplayLostHandler()) {
+            DisplayLostHandler()();
+        }
+    }
+    std::fflush(nullptr);
+    // No exit handlers: FLTK's would talk to the dead connection.
+    std::_Exit(1);
+}
+} // namespace
+
 FltkUi::FltkUi() = default;
 FltkUi::~FltkUi() = default;
 
 bool FltkUi::Open(std::string& error) {
-    error = "not implemented";
-    return false;
+    if (fl_display != nullptr) {
+        return true;
+    }
+    // FLTK's own opening ends the process when there is no display; ask Xlib first.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        error = std::string("cannot open the X display \"") + (name != nullptr ? name : "") +
+                "\" (is DISPLAY set?)";
+        return false;
+    }
+    fl_open_display(display);
+    XSetIOErrorHandler(&OnDisplayLost);
+    Fl_Window::default_xclass("layercopier");
+    PlainLabel(); // registers the label type before any widget draws
+    return true;
 }
 
-std::unique_ptr<IDialogPeer> FltkUi::CreateDialogPeer(CDialog&, const DialogTemplate&) {
-    return nullptr;
+std::unique_ptr<IDialogPeer> FltkUi::CreateDialogPeer(CDialog& owner,
+                                                      const DialogTemplate& dialog) {
+    if (fl_display == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<FltkDialogPeer>(owner, dialog);
 }
 
-void FltkUi::MessageBox(const std::string&, const std::string&, MessageBoxIcon) {}
+void FltkUi::MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) {
+    if (fl_display == nullptr) {
+        // Not shown is no reason to lose it.
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return;
+    }
+    RunMessageBox(text, caption, icon);
+}
+
+void FltkUi::SetDisplayLostHandler(std::function<void()> handler) {
+    DisplayLostHandler() = std::move(handler);
+}

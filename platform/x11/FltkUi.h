@@ -1,6 +1,7 @@
 // Our own windows on FLTK: dialogs built from templates, modal loops, timers, message boxes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,14 @@ public:
     FltkUi& operator=(const FltkUi&) = delete;
 
     // Opens FLTK's display connection ($DISPLAY). False with a reason when there is none.
+    // FLTK keeps one connection for the process: a second call reuses it.
     bool Open(std::string& error);
 
     std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner, const DialogTemplate& dialog);
     void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon);
+
+    // What to do when the X server goes away (the connection breaks): the handler runs once,
+    // must not touch any window, and the process then ends with status 1. Without this the
+    // process would end inside Xlib with nothing saved.
+    static void SetDisplayLostHandler(std::function<void()> handler);
 };

@@ -1,0 +1,39 @@
+// The controls of a dialog template as FLTK widgets: push buttons, edits, automatic radio
+// buttons, labels and group boxes, all drawn in one small font with their text as it is.
+#pragma once
+
+#include <FL/Enumerations.H>
+
+#include <string>
+
+#include "platform/DialogTemplate.h"
+
+class Fl_Widget;
+
+// The look of all our windows: "MS Sans Serif 8" in pixels.
+constexpr Fl_Font kUiFont = FL_HELVETICA;
+constexpr Fl_Font kUiBoldFont = FL_HELVETICA_BOLD;
+constexpr Fl_Fontsize kUiFontSize = 11;
+
+// Where the widgets report what the user did to them.
+class FltkControlHost {
+public:
+    virtual ~FltkControlHost() = default;
+    // A button was clicked (an automatic radio button is already checked).
+    virtual void ControlClicked(const DialogControl& control) = 0;
+};
+
+// A label type that draws text unchanged: no "@" symbols, no "&" shortcuts, since captions
+// and button texts carry file names. Registered on first use.
+Fl_Labeltype PlainLabel();
+
+// Makes the widget for a control at the given pixel rectangle inside the current group. The
+// control must outlive the widget.
+Fl_Widget* CreateControlWidget(const DialogControl& control, int x, int y, int w, int h,
+                               FltkControlHost& host);
+
+void SetControlText(const DialogControl& control, Fl_Widget& widget, const std::string& text);
+std::string GetControlText(const DialogControl& control, const Fl_Widget& widget);
+// Check state of a radio button; other kinds keep none.
+void SetControlCheck(const DialogControl& control, Fl_Widget& widget, bool checked);
+bool GetControlCheck(const DialogControl& control, const Fl_Widget& widget);

@@ -1,0 +1,369 @@
+#include "platform/x11/FltkDialogPeer.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/x.H>
+
+#include <algorithm>
+
+#include "platform/x11/FltkModalLoop.h"
+#include "platform/x11/FltkWmHints.h"
+
+namespace {
+bool Has(std::uint32_t bits, std::uint32_t flag) {
+    return (bits & flag) == flag;
+}
+
+// The pointer position as WM_SYSCOMMAND carries it: x in the low word, y in the high one.
+long PointParam(int x, int y) {
+    return static_cast<long>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
+                             static_cast<std::uint32_t>(x & 0xFFFF));
+}
+
+// A double-click on a caption arrives as SC_MAXIMIZE plus the hit-test code of the caption.
+constexpr unsigned kCaptionDoubleClick = SC_MAXIMIZE + HTCAPTION;
+} // namespace
+
+class FltkDialogPeer::DialogWindow : public Fl_Double_Window {
+public:
+    DialogWindow(FltkDialogPeer& peer, int w, int h) : Fl_Double_Window(w, h), m_peer(peer) {}
+
+    int handle(int event) override {
+        // Enter and Escape belong to the dialog whatever control holds the focus; only the
+        // innermost modal window takes them.
+        if ((event == FL_KEYBOARD || event == FL_SHORTCUT) &&
+            (Fl::modal() == nullptr || Fl::modal() == this)) {
+            const int key = Fl::event_key();
+            if (key == FL_Enter || key == FL_KP_Enter) {
+                m_peer.EnterPressed();
+                return 1;
+            }
+            if (key == FL_Escape) {
+                m_peer.EscapePressed();
+                return 1;
+            }
+        }
+        return Fl_Double_Window::handle(event);
+    }
+
+private:
+    FltkDialogPeer& m_peer;
+};
+
+namespace {
+// FLTK calls the window's callback for the window manager's close request and, when nothing
+// took it, for Escape.
+void WindowCallback(Fl_Widget*, void* data) {
+    auto* peer = static_cast<FltkDialogPeer*>(data);
+    if (Fl::event() == FL_CLOSE) {
+        peer->CloseRequested();
+    } else {
+        peer->EscapePressed();
+    }
+}
+} // namespace
+
+bool FltkDialogPeer::DrawsOwnCaption(const DialogTemplate& dialog) {
+    return Has(dialog.style, ws::kCaption) && Has(dialog.style, ws::kSysMenu) &&
+           Has(dialog.exStyle, ws::kExToolWindow);
+}
+
+FltkDialogPeer::FltkDialogPeer(CDialog& owner, const DialogTemplate& dialog)
+    : m_owner(owner), m_template(dialog), m_ownCaption(DrawsOwnCaption(dialog)),
+      m_style(dialog.style), m_exStyle(dialog.exStyle), m_caption(dialog.caption),
+      m_timers([this](unsigned id) { m_owner.OnTimer(id); }) {
+    Build();
+}
+
+FltkDialogPeer::~FltkDialogPeer() {
+    m_timers.KillAll();
+}
+
+void FltkDialogPeer::Build() {
+    const int clientW = DluToPixelsX(m_template.cx);
+    const int clientH = DluToPixelsY(m_template.cy);
+    m_window = std::make_unique<DialogWindow>(*this, clientW, clientH + CaptionHeight());
+    DialogWindow& window = *m_window;
+    window.begin();
+    if (m_ownCaption) {
+        m_captionBar = new FltkCaptionBar(0, 0, clientW, *this);
+    }
+    // Group boxes go first so that they lie beneath the controls they frame; the rest keep
+    // template order, which is the tab order.
+    for (const bool frames : {true, false}) {
+        for (const DialogControl& control : m_template.controls) {
+            if ((control.kind == ControlKind::GroupBox) != frames) {
+                continue;
+            }
+            Fl_Widget* widget = CreateControlWidget(
+                control, DluToPixelsX(control.x), CaptionHeight() + DluToPixelsY(control.y),
+                DluToPixelsX(control.cx), DluToPixelsY(control.cy), *this);
+            if (widget != nullptr && control.id != -1) {
+                m_items.emplace(control.id, Item{&control, widget});
+            }
+        }
+    }
+    window.end();
+    // Sizes come from the template only: children never stretch with the window.
+    window.resizable(nullptr);
+    window.border(m_ownCaption ? 0 : 1);
+    window.set_modal();
+    window.callback(&WindowCallback, this);
+    window.copy_label(m_caption.c_str());
+    // Placed where the template says until OnInitDialog moves it.
+    if (!Has(m_template.style, ws::kDsCenterMouse)) {
+        window.position(0, 0);
+    }
+}
+
+int FltkDialogPeer::RunModal() {
+    if (!m_window) {
+        return -1;
+    }
+    FltkModalLoop loop([this] { EscapePressed(); });
+    m_owner.OnInitDialog();
+    if (!m_ended) {
+        Show();
+        loop.Run([this] { return m_ended; });
+    }
+    m_timers.KillAll();
+    m_items.clear();
+    m_captionBar = nullptr;
+    m_window.reset();
+    return m_result;
+}
+
+void FltkDialogPeer::Show() {
+    DialogWindow& window = *m_window;
+    if (Has(m_template.style, ws::kDsCenterMouse)) {
+        window.hotspot(window.w() / 2, window.h() / 2);
+    }
+    window.show();
+    // The window manager only learns these from a shown window.
+    if (Has(m_style, ws::kDsSysModal)) {
+        AddNetWmStates(window, {"_NET_WM_STATE_ABOVE"});
+    }
+    if (Has(m_exStyle, ws::kExToolWindow) && !Has(m_exStyle, ws::kExAppWindow)) {
+        AddNetWmStates(window, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    }
+    if (!m_ownCaption && !Has(m_style, ws::kSysMenu)) {
+        RemoveCloseFunction(window);
+    }
+    ActivateWindow(window);
+}
+
+void FltkDialogPeer::EndModal(int result) {
+    m_ended = true;
+    m_result = result;
+    FltkModalLoop::Wake();
+}
+
+void FltkDialogPeer::SetCaption(const std::string& text) {
+    m_caption = text;
+    if (m_window) {
+        // Sets WM_NAME and _NET_WM_NAME: the title others read must be the caption we show.
+        m_window->copy_label(m_caption.c_str());
+    }
+    if (m_captionBar != nullptr) {
+        m_captionBar->redraw();
+    }
+}
+
+const FltkDialogPeer::Item* FltkDialogPeer::FindItem(int controlId) const {
+    const auto it = m_items.find(controlId);
+    return it != m_items.end() ? &it->second : nullptr;
+}
+
+void FltkDialogPeer::SetItemText(int controlId, const std::string& text) {
+    if (const Item* item = FindItem(controlId)) {
+        SetControlText(*item->control, *item->widget, text);
+    }
+}
+
+std::string FltkDialogPeer::GetItemText(int controlId) const {
+    const Item* item = FindItem(controlId);
+    return item != nullptr ? GetControlText(*item->control, *item->widget) : std::string();
+}
+
+void FltkDialogPeer::SetCheck(int controlId, bool checked) {
+    if (const Item* item = FindItem(controlId)) {
+        SetControlCheck(*item->control, *item->widget, checked);
+    }
+}
+
+bool FltkDialogPeer::GetCheck(int controlId) const {
+    const Item* item = FindItem(controlId);
+    return item != nullptr && GetControlCheck(*item->control, *item->widget);
+}
+
+Rect FltkDialogPeer::GetWindowRect() const {
+    if (!m_window) {
+        return {};
+    }
+    const Fl_Window& w = *m_window;
+    const FrameExtents frame = m_ownCaption ? FrameExtents{} : GetFrameExtents(w);
+    return {w.x() - frame.left, w.y() - frame.top, w.x() + w.w() + frame.right,
+            w.y() + w.h() + frame.bottom};
+}
+
+Rect FltkDialogPeer::GetClientRect() const {
+    if (!m_window) {
+        return {};
+    }
+    return {0, 0, m_window->w(), std::max(0, m_window->h() - CaptionHeight())};
+}
+
+void FltkDialogPeer::MoveWindow(const Rect& outer, bool repaint) {
+    if (!m_window) {
+        return;
+    }
+    const FrameExtents frame = m_ownCaption ? FrameExtents{} : GetFrameExtents(*m_window);
+    const int w = std::max(1, outer.Width() - frame.left - frame.right);
+    const int h = std::max(1, outer.Height() - frame.top - frame.bottom);
+    m_window->resize(outer.left + frame.left, outer.top + frame.top, w, h);
+    if (m_captionBar != nullptr) {
+        m_captionBar->size(w, FltkCaptionBar::kHeight);
+    }
+    // FLTK sends its own Motif hints again with the new size.
+    if (m_window->shown() && !m_ownCaption && !Has(m_style, ws::kSysMenu)) {
+        RemoveCloseFunction(*m_window);
+    }
+    if (repaint) {
+        m_window->redraw();
+    }
+}
+
+// The styles are kept for what the window becomes when shown; like the system without a
+// frame change, a shown window does not change.
+void FltkDialogPeer::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
+    m_style = (m_style & ~remove) | add;
+}
+
+void FltkDialogPeer::ModifyStyleEx(std::uint32_t remove, std::uint32_t add) {
+    m_exStyle = (m_exStyle & ~remove) | add;
+}
+
+void FltkDialogPeer::SetIcon(const IconImage& icon, bool big) {
+    if (!m_window || icon.argb == nullptr || icon.width <= 0 || icon.height <= 0) {
+        return;
+    }
+    Icon& slot = big ? m_bigIcon : m_smallIcon;
+    const std::size_t count = static_cast<std::size_t>(icon.width) * icon.height;
+    slot.rgba.resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t argb = icon.argb[i];
+        slot.rgba[i * 4 + 0] = static_cast<unsigned char>(argb >> 16);
+        slot.rgba[i * 4 + 1] = static_cast<unsigned char>(argb >> 8);
+        slot.rgba[i * 4 + 2] = static_cast<unsigned char>(argb);
+        slot.rgba[i * 4 + 3] = static_cast<unsigned char>(argb >> 24);
+    }
+    slot.image = std::make_unique<Fl_RGB_Image>(slot.rgba.data(), icon.width, icon.height, 4);
+    // The window copies the images into _NET_WM_ICON; both sizes go as one list.
+    std::vector<const Fl_RGB_Image*> images;
+    for (const Icon* each : {&m_bigIcon, &m_smallIcon}) {
+        if (each->image) {
+            images.push_back(each->image.get());
+        }
+    }
+    m_window->icons(images.data(), static_cast<int>(images.size()));
+}
+
+bool FltkDialogPeer::IsIconic() const {
+    return m_window && m_window->shown() && IsIconicState(*m_window);
+}
+
+void FltkDialogPeer::DefaultSysCommand(unsigned command) {
+    switch (command & 0xFFF0) {
+    case SC_CLOSE:
+        m_owner.OnCommand(IDCANCEL);
+        break;
+    case SC_MOVE:
+        // Moves with the pointer while button 1 stays down on the caption.
+        m_dragging = m_captionPressed;
+        break;
+    default:
+        break;
+    }
+}
+
+WindowId FltkDialogPeer::GetWindowId() const {
+    return m_window ? static_cast<WindowId>(fl_xid(m_window.get())) : kNoWindow;
+}
+
+void FltkDialogPeer::EnterPressed() {
+    for (const DialogControl& control : m_template.controls) {
+        if (control.kind == ControlKind::DefPushButton) {
+            m_owner.OnCommand(control.id);
+            return;
+        }
+    }
+    m_owner.OnCommand(IDOK);
+}
+
+void FltkDialogPeer::EscapePressed() {
+    m_owner.OnCommand(IDCANCEL);
+}
+
+void FltkDialogPeer::CloseRequested() {
+    m_owner.DispatchSysCommand(SC_CLOSE, 0);
+}
+
+void FltkDialogPeer::CheckRadio(const DialogControl& control) {
+    // The group runs from the control that starts it (WS_GROUP) to the next one that does.
+    const auto& controls = m_template.controls;
+    std::size_t self = 0;
+    while (self < controls.size() && &controls[self] != &control) {
+        ++self;
+    }
+    if (self == controls.size()) {
+        return;
+    }
+    std::size_t first = self;
+    while (first > 0 && !Has(controls[first].style, ws::kGroup)) {
+        --first;
+    }
+    for (std::size_t i = first; i < controls.size(); ++i) {
+        if (i != first && Has(controls[i].style, ws::kGroup)) {
+            break;
+        }
+        if (controls[i].kind == ControlKind::AutoRadio) {
+            SetCheck(controls[i].id, i == self);
+        }
+    }
+}
+
+void FltkDialogPeer::ControlClicked(const DialogControl& control) {
+    if (control.kind == ControlKind::AutoRadio) {
+        CheckRadio(control);
+    }
+    m_owner.OnCommand(control.id);
+}
+
+void FltkDialogPeer::CaptionPressed(int xRoot, int yRoot) {
+    m_captionPressed = true;
+    m_dragPointerX = xRoot;
+    m_dragPointerY = yRoot;
+    m_dragWindowX = m_window ? m_window->x() : 0;
+    m_dragWindowY = m_window ? m_window->y() : 0;
+    m_owner.DispatchSysCommand(SC_MOVE, PointParam(xRoot, yRoot));
+}
+
+void FltkDialogPeer::CaptionDoubleClicked(int xRoot, int yRoot) {
+    m_owner.DispatchSysCommand(kCaptionDoubleClick, PointParam(xRoot, yRoot));
+}
+
+void FltkDialogPeer::CaptionDragged(int xRoot, int yRoot) {
+    if (m_dragging && m_window) {
+        m_window->position(m_dragWindowX + xRoot - m_dragPointerX,
+                           m_dragWindowY + yRoot - m_dragPointerY);
+    }
+}
+
+void FltkDialogPeer::CaptionReleased() {
+    m_captionPressed = false;
+    m_dragging = false;
+}
+
+void FltkDialogPeer::CloseBoxClicked(int xRoot, int yRoot) {
+    m_owner.DispatchSysCommand(SC_CLOSE, PointParam(xRoot, yRoot));
+}
