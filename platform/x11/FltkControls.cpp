@@ -132,7 +132,7 @@ protected:
         }
         int textW = 0, textH = 0;
         fl_measure(text, textW, textH, 0);
-        constexpr int kIndent = 8;
+        constexpr int kIndent = 6;
         constexpr int kGap = 2;
         const Fl_Color background = parent() != nullptr ? parent()->color() : FL_BACKGROUND_COLOR;
         fl_color(background);
@@ -147,6 +147,12 @@ void ReportClick(Fl_Widget*, void* data) {
     link->host.ControlClicked(link->control);
 }
 } // namespace
+
+void UseUiFonts() {
+    // The first character is the style FLTK asks fontconfig for: plain, 'B'old.
+    Fl::set_font(kUiFont, " Arial");
+    Fl::set_font(kUiBoldFont, "BArial");
+}
 
 Fl_Labeltype PlainLabel() {
     static const Fl_Labeltype kType = [] {

@@ -10,10 +10,16 @@
 
 class Fl_Widget;
 
-// The look of all our windows: "MS Sans Serif 8" in pixels.
-constexpr Fl_Font kUiFont = FL_HELVETICA;
-constexpr Fl_Font kUiBoldFont = FL_HELVETICA_BOLD;
+// The look of all our windows: "MS Sans Serif 8" in pixels. Two font slots of our own, named
+// by UseUiFonts().
+constexpr Fl_Font kUiFont = FL_FREE_FONT;
+constexpr Fl_Font kUiBoldFont = FL_FREE_FONT + 1;
 constexpr Fl_Fontsize kUiFontSize = 11;
+
+// Fills our font slots before any window draws: Arial, which fontconfig maps to a font of the
+// same widths (Liberation Sans, Nimbus Sans) or else to the default sans. Templates are laid
+// out for those narrow widths; the default sans is wider.
+void UseUiFonts();
 
 // Where the widgets report what the user did to them.
 class FltkControlHost {

@@ -53,6 +53,7 @@ bool FltkUi::Open(std::string& error) {
     fl_open_display(display);
     XSetIOErrorHandler(&OnDisplayLost);
     Fl_Window::default_xclass("layercopier");
+    UseUiFonts();
     PlainLabel(); // registers the label type before any widget draws
     return true;
 }
