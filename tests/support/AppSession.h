@@ -1,0 +1,149 @@
+// The built program driven the way a user drives it, for end-to-end tests and benchmarks: a copy
+// of the executable in a fresh folder (config.txt beside it), its own Xvfb with openbox, and a
+// second X connection that finds windows by title, reads captions, and clicks and types through
+// XTEST. Everything started here is stopped again by process id.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "SampleTargetProcess.h"
+#include "TempDir.h"
+#include "XServer.h"
+
+// Xlib's types without its macros, which clash with GoogleTest's names.
+struct _XDisplay;
+using XWindow = unsigned long;
+
+// The user's eyes and hands: one X connection of its own. Errors on it (a window that is gone)
+// are answers, never the end of the test.
+class DesktopUser {
+public:
+    explicit DesktopUser(const std::string& displayName);
+    ~DesktopUser();
+    DesktopUser(const DesktopUser&) = delete;
+    DesktopUser& operator=(const DesktopUser&) = delete;
+
+    bool Ok() const { return m_display != nullptr; }
+    _XDisplay* XDisplay() const { return m_display; }
+
+    struct Geometry {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool operator==(const Geometry&) const = default;
+    };
+
+    // A managed top-level window (one with WM_STATE) showing this title; 0 when there is none.
+    XWindow FindWindow(const std::string& title) const;
+    // _NET_WM_NAME, else WM_NAME, the bytes as they are; empty for a window that is gone.
+    std::string Title(XWindow window) const;
+    bool Viewable(XWindow window) const;
+    // The window's area in root pixels; nothing for a window that is gone.
+    std::optional<Geometry> GeometryOf(XWindow window) const;
+    // The same for the window manager's frame around it (the ancestor that is a root child).
+    std::optional<Geometry> FrameGeometryOf(XWindow window) const;
+
+    void MoveTo(int x, int y);
+    void ClickAt(int x, int y);
+    void DoubleClickAt(int x, int y);
+    // Button 1 pressed at the first point, moved in steps, released at the second.
+    void Drag(int fromX, int fromY, int toX, int toY);
+    // One key by its keysym name ("Return", "Next", "a"), pressed and released; with
+    // modifier ("Control_L", "Shift_L") held around it when given.
+    void Key(const std::string& keysym, const std::string& modifier = "");
+    // Printable ASCII, with Shift where the keymap needs it.
+    void Type(const std::string& text);
+    // What a taskbar or pager sends to close a window: _NET_CLOSE_WINDOW to the root, which the
+    // window manager turns into WM_DELETE_WINDOW.
+    void RequestClose(XWindow window);
+
+private:
+    _XDisplay* m_display = nullptr;
+};
+
+// config.txt as the program writes it, for preparing a folder.
+struct AppSettings {
+    int imgType = 2;
+    int jpgQuality = 100;
+    int x = 6;
+    int y = 46;
+    int w = 384;
+    int h = 288;
+    int pause = 500;
+    std::string imgBase;
+    int dlgX = 300;
+    int dlgY = 0;
+    int min = 0;
+
+    std::string Text() const;
+};
+
+class AppSession {
+public:
+    static constexpr const char* kTitle = "Layercopier 0.2.1";
+
+    // buildDir holds layercopier and sample-target.
+    explicit AppSession(const std::string& buildDir, const XServer::Options& server = {});
+    ~AppSession();
+    AppSession(const AppSession&) = delete;
+    AppSession& operator=(const AppSession&) = delete;
+
+    // Empty when the server, the window manager, the user's connection and the folder are up.
+    const std::string& Error() const { return m_error; }
+    DesktopUser& User() { return *m_user; }
+    XServer& Server() { return *m_server; }
+    const TempDir& Folder() const { return m_folder; }
+    // The program's folder: its copy of the executable and its config.txt.
+    std::string AppDir() const { return m_folder / "app"; }
+    std::string ConfigPath() const { return AppDir() + "/config.txt"; }
+
+    void WriteConfig(const std::string& text) const;
+    // key -> value of every "key=value" line of config.txt; empty when there is no file.
+    std::map<std::string, std::string> ReadConfig() const;
+    // The whole file as lines.
+    std::vector<std::string> ConfigLines() const;
+
+    // Starts the program (again) and waits until its main window is viewable. False with a
+    // reason in LaunchError() when it did not show.
+    bool Launch(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    const std::string& LaunchError() const { return m_launchError; }
+    ChildProcess& Process() { return m_app; }
+    // The main window's X window; its area in root pixels.
+    XWindow MainWindow() const { return m_main; }
+    DesktopUser::Geometry MainGeometry() const;
+    // Clicks the point (x, y) of the main window (0, 0 being its top-left corner).
+    void ClickMain(int x, int y);
+
+    // The caption now, and every different caption seen since Launch, in order (the first is
+    // the one the window showed with).
+    std::string Caption() const;
+    const std::vector<std::string>& Captions();
+
+    // The sample target in the session's folder, its log there too; waits until it is drawn.
+    // Null (with a test failure added) when it did not come up.
+    std::unique_ptr<SampleTargetProcess> StartTarget(std::vector<std::string> args);
+
+    // Waits for the condition, keeping the caption record up to date; false on timeout.
+    bool WaitFor(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits for the program to end by itself; its exit status, or nothing on timeout.
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+private:
+    void PumpCaptions();
+
+    std::string m_buildDir;
+    std::string m_error;
+    std::string m_launchError;
+    TempDir m_folder;
+    std::unique_ptr<XServer> m_server;
+    std::unique_ptr<DesktopUser> m_user;
+    ChildProcess m_app;
+    XWindow m_main = 0;
+    std::vector<std::string> m_captions;
+};
