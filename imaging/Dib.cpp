@@ -50,7 +50,8 @@ pixel::ColourTable DibColourTable(const ScreenBitmap& bitmap, const Palette* pal
 
 // A pixel array this large goes to memory past the cache: it is far larger than the cache, the
 // file write reads it back from memory anyway, and an ordinary store would first read in every
-// line it fills. Measured: the save of a 1920 x 1080 x 32 frame is about a fifth faster.
+// line it fills. Measured: the whole save of a 1920 x 1080 x 32 frame to tmpfs takes 10 to 20
+// percent less time.
 constexpr std::uint64_t kStreamingSize = 4u << 20;
 
 // Copies n bytes of pixels in DIB order. clearFourth: 32-bit pixels, whose fourth byte is
