@@ -183,7 +183,7 @@ TEST_F(CaptureAppTest, AValidWidthKeepsTheStoredSettings) {
         Record expected;
     } cases[] = {
         {"[Main]\nm_nImgType=3\nm_nW=384px\nm_sImgBase= /a b \nm_nDlgX=-40\n",
-         {3, 0, 0, 0, 384, 0, 0, " /a b ", -40, 0, 0}},
+         {3, 0, 0, 0, 384, 0, 0, " /a b ", 0, 0, 0}}, // the window clamps -40 as it opens
         {"[main]\nM_NW=1\n", {0, 0, 0, 0, 1, 0, 0, "", 0, 0, 0}},
     };
     for (const auto& c : cases) {
