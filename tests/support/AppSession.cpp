@@ -103,7 +103,8 @@ Window DesktopUser::FindWindow(const std::string& title) const {
     // Clients sit at most a few levels below the root (inside the window manager's frames).
     std::function<Window(Window, int)> search = [&](Window parent, int depth) -> Window {
         for (const Window child : Children(m_display, parent)) {
-            if (ReadProperty(m_display, child, wmState) && Title(child) == title) {
+            // Without a window manager, top-level windows carry no WM_STATE.
+            if ((depth == 0 || ReadProperty(m_display, child, wmState)) && Title(child) == title) {
                 return child;
             }
             if (depth < 3) {
@@ -173,8 +174,17 @@ void DesktopUser::MoveTo(int x, int y) {
 void DesktopUser::ClickAt(int x, int y) {
     MoveTo(x, y);
     XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    HoldButton();
     XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
     Sync(m_display);
+}
+
+// Held as long as a quick hand holds it. Under openbox, a press and a release that come at
+// once reach FLTK in an order that hands the focus back to the widget that had it: keys typed
+// next would land in the edit clicked before.
+void DesktopUser::HoldButton() {
+    Sync(m_display);
+    std::this_thread::sleep_for(40ms);
 }
 
 void DesktopUser::DoubleClickAt(int x, int y) {
@@ -186,7 +196,7 @@ void DesktopUser::DoubleClickAt(int x, int y) {
 void DesktopUser::Drag(int fromX, int fromY, int toX, int toY) {
     MoveTo(fromX, fromY);
     XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    Sync(m_display);
+    HoldButton();
     constexpr int kSteps = 10;
     for (int i = 1; i <= kSteps; ++i) {
         std::this_thread::sleep_for(15ms);
@@ -412,8 +422,7 @@ void AppSession::PumpCaptions() {
 }
 
 std::unique_ptr<SampleTargetProcess> AppSession::StartTarget(std::vector<std::string> args) {
-    static int count = 0;
-    const std::string log = m_folder / ("target" + std::to_string(++count) + ".log");
+    const std::string log = m_folder / ("target" + std::to_string(++m_targets) + ".log");
     auto target = std::make_unique<SampleTargetProcess>(
         m_buildDir + "/sample-target", m_server->DisplayEnv(), log, std::move(args));
     if (!target->WaitReady()) {

@@ -38,7 +38,8 @@ public:
         bool operator==(const Geometry&) const = default;
     };
 
-    // A managed top-level window (one with WM_STATE) showing this title; 0 when there is none.
+    // A top-level window showing this title (the client, inside a window manager's frame);
+    // 0 when there is none.
     XWindow FindWindow(const std::string& title) const;
     // _NET_WM_NAME, else WM_NAME, the bytes as they are; empty for a window that is gone.
     std::string Title(XWindow window) const;
@@ -63,6 +64,8 @@ public:
     void RequestClose(XWindow window);
 
 private:
+    void HoldButton();
+
     _XDisplay* m_display = nullptr;
 };
 
@@ -146,4 +149,5 @@ private:
     ChildProcess m_app;
     XWindow m_main = 0;
     std::vector<std::string> m_captions;
+    int m_targets = 0;
 };

@@ -1,0 +1,111 @@
+// The configuration dialog of the real program, opened with "Cfg" and typed into with real key
+// presses: Enter stores what was typed (reaching config.txt when the program closes), Escape
+// stores nothing.
+#include <csignal>
+
+#include "E2e.h"
+
+namespace e2e {
+namespace {
+
+class ConfigDialogTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        settings.imgBase = session.Folder() / "old/frame";
+        settings.h = 199;
+        session.WriteConfig(settings.Text());
+        ASSERT_TRUE(session.Launch()) << session.LaunchError();
+        stored = session.ReadConfig();
+    }
+
+    // Clicks "Cfg" and waits for the dialog.
+    XWindow OpenDialog() {
+        const Point cfg = MainButton(IDC_CFG);
+        session.ClickMain(cfg.x, cfg.y);
+        XWindow dialog = 0;
+        session.WaitFor(
+            [&] {
+                dialog = session.User().FindWindow("Config");
+                return dialog != 0 && session.User().Viewable(dialog);
+            },
+            5s);
+        return dialog;
+    }
+
+    void Click(XWindow dialog, int id) {
+        const auto area = session.User().GeometryOf(dialog);
+        ASSERT_TRUE(area);
+        const Point p = ControlCentre(ConfigDialogTemplate(), id);
+        session.User().ClickAt(area->x + p.x, area->y + p.y);
+    }
+
+    // Replaces the text of an edit, as a user does: click into it, select all, type.
+    void TypeInto(XWindow dialog, int id, const std::string& text) {
+        Click(dialog, id);
+        session.User().Key("a", "Control_L");
+        session.User().Type(text);
+    }
+
+    // Types into every field but the height, and picks BMP.
+    void EditEverything(XWindow dialog) {
+        TypeInto(dialog, IDC_X, "12");
+        TypeInto(dialog, IDC_Y, "34");
+        TypeInto(dialog, IDC_W, "560");
+        TypeInto(dialog, IDC_IMGBASE, newBase);
+        TypeInto(dialog, IDC_PAUSE, "250ms");
+        TypeInto(dialog, IDC_QUALITY, "55");
+        Click(dialog, IDC_BMP);
+    }
+
+    bool WaitClosed(XWindow dialog) {
+        return session.WaitFor([&] { return !session.User().Viewable(dialog); }, 3s);
+    }
+
+    std::map<std::string, std::string> SavedAtExit() {
+        session.Process().Signal(SIGTERM);
+        EXPECT_TRUE(session.WaitExit()) << "the program did not end";
+        return session.ReadConfig();
+    }
+
+    AppSettings settings;
+    std::map<std::string, std::string> stored;
+    const std::string newBase = session.Folder() / "New Frames/shot_";
+};
+
+TEST_F(ConfigDialogTest, EnterStoresWhatWasTypedWhenTheProgramCloses) {
+    const XWindow dialog = OpenDialog();
+    ASSERT_NE(dialog, 0u) << "no configuration dialog";
+    EditEverything(dialog);
+    session.User().Key("Return");
+    ASSERT_TRUE(WaitClosed(dialog));
+
+    // Only the record changed; the file waits for the main window to close.
+    EXPECT_EQ(session.ReadConfig(), stored);
+    EXPECT_TRUE(session.Process().Running());
+
+    auto expected = stored;
+    expected["m_nX"] = "12";
+    expected["m_nY"] = "34";
+    expected["m_nW"] = "560";
+    expected["m_sImgBase"] = newBase;
+    expected["m_nPause"] = "250"; // read as atoi reads it
+    expected["m_nJpgQuality"] = "55";
+    expected["m_nImgType"] = "1";
+    EXPECT_EQ(SavedAtExit(), expected); // m_nH 199 as the dialog showed it
+}
+
+TEST_F(ConfigDialogTest, EscapeStoresNothing) {
+    const XWindow dialog = OpenDialog();
+    ASSERT_NE(dialog, 0u) << "no configuration dialog";
+    EditEverything(dialog);
+    session.User().Key("Escape");
+    ASSERT_TRUE(WaitClosed(dialog));
+
+    // Escape belongs to the dialog: the main window stays.
+    EXPECT_TRUE(session.Process().Running());
+    EXPECT_EQ(SavedAtExit(), stored);
+}
+
+} // namespace
+} // namespace e2e
