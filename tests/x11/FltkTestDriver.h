@@ -319,23 +319,27 @@ private:
 
     static void Tick(void* data) {
         auto* script = static_cast<Script*>(data);
-        while (script->m_next < script->m_steps.size()) {
-            // A step may run a nested modal loop; this timeout is re-armed only afterwards.
-            if (!script->m_steps[script->m_next]()) {
-                break;
-            }
-            ++script->m_next;
-        }
-        if (script->Finished()) {
-            return;
-        }
+        // Re-armed first: a step may run a nested modal loop, and the watchdog must keep
+        // watching inside it.
+        Fl::repeat_timeout(0.02, &Script::Tick, data);
         if (Clock::now() > script->m_deadline) {
+            // Again on every tick: windows opened meanwhile must close too.
             script->m_timedOut = true;
             g_abandon = true;
             CancelAllModalLoops();
             return;
         }
-        Fl::repeat_timeout(0.02, &Script::Tick, data);
+        if (script->m_inStep) {
+            return;
+        }
+        script->m_inStep = true;
+        while (script->m_next < script->m_steps.size() && script->m_steps[script->m_next]()) {
+            ++script->m_next;
+        }
+        script->m_inStep = false;
+        if (script->Finished()) {
+            Fl::remove_timeout(&Script::Tick, data);
+        }
     }
 
     std::chrono::milliseconds m_limit;
@@ -343,6 +347,7 @@ private:
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
     bool m_timedOut = false;
+    bool m_inStep = false;
     std::string m_waitingFor;
 };
 
