@@ -28,6 +28,10 @@ class FltkDialogPeer::DialogWindow : public Fl_Double_Window {
 public:
     DialogWindow(FltkDialogPeer& peer, int w, int h) : Fl_Double_Window(w, h), m_peer(peer) {}
 
+    // An explicit place, also when it equals FLTK's initial (0, 0): otherwise the window
+    // manager chooses one.
+    void KeepPosition() { force_position(1); }
+
     int handle(int event) override {
         // Enter and Escape belong to the dialog whatever control holds the focus; only the
         // innermost modal window takes them.
@@ -220,6 +224,7 @@ void FltkDialogPeer::MoveWindow(const Rect& outer, bool repaint) {
     const FrameExtents frame = m_ownCaption ? FrameExtents{} : GetFrameExtents(*m_window);
     const int w = std::max(1, outer.Width() - frame.left - frame.right);
     const int h = std::max(1, outer.Height() - frame.top - frame.bottom);
+    m_window->KeepPosition();
     m_window->resize(outer.left + frame.left, outer.top + frame.top, w, h);
     if (m_captionBar != nullptr) {
         m_captionBar->size(w, FltkCaptionBar::kHeight);
