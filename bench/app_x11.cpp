@@ -166,6 +166,18 @@ public:
         return true;
     }
 
+    // Starts the program with the default settings (the config file write is some 0.1 ms).
+    bool LaunchPlain() {
+        AppSettings settings;
+        settings.imgBase = m_session.Folder() / "frames";
+        m_session.WriteConfig(settings.Text());
+        if (!m_session.Launch()) {
+            Fail(m_session.LaunchError());
+            return false;
+        }
+        return true;
+    }
+
     void ClickStart() {
         // "Start!" is the wide button on the left, below the 21-pixel caption.
         m_session.ClickMain(60, 32);
@@ -255,16 +267,9 @@ private:
 
 void BM_LaunchToWindow(benchmark::State& state) {
     Bench bench(state);
-    if (!bench.Ok()) {
-        return;
-    }
-    AppSettings settings;
-    settings.imgBase = bench.Session().Folder() / "frames";
-    bench.Session().WriteConfig(settings.Text());
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (!bench.Session().Launch()) {
-            bench.Fail(bench.Session().LaunchError());
+        if (!bench.Ok() || !bench.LaunchPlain()) {
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -276,15 +281,8 @@ void BM_LaunchToWindow(benchmark::State& state) {
 // while the program polls for a target that never comes (it finds itself in the foreground).
 void IdleFigures(benchmark::State& state, bool waiting) {
     Bench bench(state);
-    if (!bench.Ok()) {
-        return;
-    }
-    AppSettings settings;
-    settings.imgBase = bench.Session().Folder() / "frames";
-    bench.Session().WriteConfig(settings.Text());
     for (auto _ : state) {
-        if (!bench.Session().Launch()) {
-            bench.Fail(bench.Session().LaunchError());
+        if (!bench.Ok() || !bench.LaunchPlain()) {
             break;
         }
         if (waiting) {
