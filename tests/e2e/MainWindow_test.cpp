@@ -91,6 +91,10 @@ struct CloseCase {
     std::function<void(AppSession&)> close;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CloseSavesSettingsTest : public AppTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseSavesSettingsTest, SavesTheClampedPosition) {
