@@ -301,8 +301,11 @@ std::string IniReadString(const std::string& path, const std::string& section,
             value.assign(*found);
         }
     }
-    // The profile reader's buffer: the text up to its first NUL, cut to fit with its NUL.
-    value.resize(std::min({value.find('\0'), value.size(), kIniValueBufferSize - 1}));
+    // The profile reader's buffer: the text up to its first NUL, cut to fit with its NUL. A
+    // carriage return that is not part of a line end ends the value too, so that whatever is
+    // read can be written back.
+    value.resize(std::min({value.find('\0'), value.find('\r'), value.size(),
+                           kIniValueBufferSize - 1}));
     return value;
 }
 

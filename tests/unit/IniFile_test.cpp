@@ -196,6 +196,21 @@ TEST(IniReadString, CutsValuesAsTheProfileReaderDoes) {
     EXPECT_EQ(IniReadString(path, "Main", "none", std::string(300, 'd')), std::string(255, 'd'));
 }
 
+TEST(IniReadString, WhatIsReadCanBeWrittenBack) {
+    TempDir dir;
+    const std::string path = dir / "a.ini";
+    // A carriage return that is not part of a line end: before a NUL, or inside the line.
+    WriteText(path, "[Main]\r\nbase=C:\\buff:x\r\0tail\r\nmid=a\rb\r\n"s);
+    for (const char* key : {"base", "mid"}) {
+        const std::string value = IniReadString(path, "Main", key, "");
+        std::string reason;
+        EXPECT_TRUE(IniWriteString(path, "Main", key, value, &reason)) << key << ": " << reason;
+        EXPECT_EQ(IniReadString(path, "Main", key, ""), value) << key;
+    }
+    EXPECT_EQ(IniReadString(path, "Main", "base", ""), "C:\\buff:x");
+    EXPECT_EQ(IniReadString(path, "Main", "mid", ""), "a");
+}
+
 TEST(IniFile, HandlesAHugeLineOfGarbage) {
     TempDir dir;
     const std::string path = dir / "a.ini";
