@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,13 @@ bool DesktopUser::Viewable(Window window) const {
     XWindowAttributes attributes{};
     return window != 0 && XGetWindowAttributes(m_display, window, &attributes) != 0 &&
            attributes.map_state == IsViewable;
+}
+
+Window DesktopUser::FocusWindow() const {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus == PointerRoot ? 0 : focus;
 }
 
 std::optional<DesktopUser::Geometry> DesktopUser::GeometryOf(Window window) const {
@@ -290,9 +298,10 @@ AppSession::AppSession(const std::string& buildDir, const XServer::Options& serv
         m_error = "cannot make the program's folder";
         return;
     }
-    std::filesystem::copy_file(m_buildDir + "/layercopier", AppDir() + "/layercopier", error);
+    const std::string program = ProgramUnderTest(m_buildDir);
+    std::filesystem::copy_file(program, AppDir() + "/layercopier", error);
     if (error) {
-        m_error = "cannot copy " + m_buildDir + "/layercopier: " + error.message();
+        m_error = "cannot copy " + program + ": " + error.message();
         return;
     }
     m_server = std::make_unique<XServer>(server);
@@ -311,6 +320,15 @@ AppSession::~AppSession() {
     m_app.Stop();
     m_user.reset();
     m_server.reset();
+    // A sanitizer build reports into the program's output, which no test reads otherwise.
+    const std::string output = ProgramOutput();
+    for (const char* report :
+         {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+        if (output.find(report) != std::string::npos) {
+            ADD_FAILURE() << "the program reported \"" << report << "\"; its output:\n" << output;
+            break;
+        }
+    }
 }
 
 void AppSession::WriteConfig(const std::string& text) const {
@@ -349,8 +367,10 @@ bool AppSession::Launch(std::chrono::milliseconds timeout) {
         m_launchError = m_error;
         return false;
     }
-    m_app = ChildProcess({AppDir() + "/layercopier"}, {m_server->DisplayEnv()}, -1,
-                         m_folder / "layercopier.log", m_folder.Path());
+    std::vector<std::string> argv = m_launcher;
+    argv.push_back(AppDir() + "/layercopier");
+    m_app = ChildProcess(argv, {m_server->DisplayEnv()}, -1, m_folder / "layercopier.log",
+                         m_folder.Path());
     Display* display = m_user->XDisplay();
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     // Ours, not a window of an earlier run that the server has not destroyed yet.
@@ -452,4 +472,18 @@ bool AppSession::WaitFor(const std::function<bool()>& condition,
 
 std::optional<int> AppSession::WaitExit(std::chrono::milliseconds timeout) {
     return m_app.Wait(timeout);
+}
+
+std::string AppSession::ProgramUnderTest(const std::string& buildDir) {
+    const char* chosen = std::getenv("LC_APP_UNDER_TEST");
+    return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : buildDir + "/layercopier";
+}
+
+std::string AppSession::ProgramOutput() const {
+    return ReadWholeFile(m_folder / "layercopier.log");
+}
+
+void AppSession::StopServer() {
+    m_user.reset();
+    m_server.reset();
 }

@@ -44,6 +44,8 @@ public:
     // _NET_WM_NAME, else WM_NAME, the bytes as they are; empty for a window that is gone.
     std::string Title(XWindow window) const;
     bool Viewable(XWindow window) const;
+    // The window that holds the input focus (0 for none or PointerRoot).
+    XWindow FocusWindow() const;
     // The window's area in root pixels; nothing for a window that is gone.
     std::optional<Geometry> GeometryOf(XWindow window) const;
     // The same for the window manager's frame around it (the ancestor that is a root child).
@@ -137,6 +139,18 @@ public:
     // Waits for the program to end by itself; its exit status, or nothing on timeout.
     std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+    // The executable the sessions run: $LC_APP_UNDER_TEST when set (a sanitizer build of the
+    // program), else buildDir/layercopier.
+    static std::string ProgramUnderTest(const std::string& buildDir);
+    // Words put before the program at the next Launch, e.g. {"valgrind", "--leak-check=full"}.
+    void SetLauncher(std::vector<std::string> words) { m_launcher = std::move(words); }
+    // What the program wrote to stdout and stderr, over every launch of this session.
+    std::string ProgramOutput() const;
+    // Takes the X server away under the running program, as a crash of the server would. The
+    // user's connection goes first; afterwards only Folder(), Process(), WaitExit() and the
+    // files are of use.
+    void StopServer();
+
 private:
     void PumpCaptions();
 
@@ -150,4 +164,5 @@ private:
     XWindow m_main = 0;
     std::vector<std::string> m_captions;
     int m_targets = 0;
+    std::vector<std::string> m_launcher;
 };

@@ -1,0 +1,313 @@
+// Capture runs of the real program over the sample target, for the tests that put them under
+// stress (faults, extreme settings, long runs): the target at a known place, the program set to
+// grab a rectangle of its client area, and the user's moves (Start and a click onto the target,
+// the configuration dialog, the message box), with checks of the frames left on disk.
+#pragma once
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "E2e.h"
+#include "JpegDecode.h"
+
+namespace e2e {
+
+// The sample target's client area and where it stands (below openbox's title bar).
+constexpr int kTargetW = 320;
+constexpr int kTargetH = 240;
+
+// A small file system of our own for one test, mounted over a directory; root only. Unmounted
+// when it goes, also when the test failed half-way (lazily if something still uses it).
+class TmpfsMount {
+public:
+    // options as mount(8) takes them for tmpfs, e.g. "size=160k".
+    TmpfsMount(std::string dir, const std::string& options) : m_dir(std::move(dir)) {
+        if (geteuid() != 0) {
+            m_error = "mounting needs root";
+        } else if (::mount("tmpfs", m_dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            m_error = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        } else {
+            m_mounted = true;
+        }
+    }
+    ~TmpfsMount() {
+        if (m_mounted && ::umount2(m_dir.c_str(), 0) != 0) {
+            ::umount2(m_dir.c_str(), MNT_DETACH);
+        }
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    // Empty when mounted.
+    const std::string& Error() const { return m_error; }
+    bool MakeReadOnly() {
+        return ::mount(nullptr, m_dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string m_dir;
+    std::string m_error;
+    bool m_mounted = false;
+};
+
+// What the sample target shows for a layer (counted from 0) at (x, y) of its client area.
+inline sample_target::Rgb TargetPixel(int layer, int x, int y) {
+    return sample_target::MarkerBox(layer, kTargetW, kTargetH).Contains(x, y)
+               ? sample_target::MarkerColour(layer)
+               : sample_target::LayerColour(layer);
+}
+
+// Names in a directory, sorted; stray temporary files show up here.
+inline std::vector<std::string> EntriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// "layer0001.bmp" ... for frames first to last.
+inline std::vector<std::string> FrameNames(const std::string& stem, int first, int last,
+                                           const std::string& extension) {
+    std::vector<std::string> names;
+    for (int n = first; n <= last; ++n) {
+        std::string number = std::to_string(n);
+        number.insert(0, number.size() < 4 ? 4 - number.size() : 0, '0');
+        names.push_back(stem + number + extension);
+    }
+    return names;
+}
+
+class RunTest : public AppTest {
+protected:
+    // The sample target at a fixed place with these further options; its client area and frame
+    // are known afterwards.
+    void StartTarget(std::vector<std::string> args) {
+        args.insert(args.end(), {"--pos", "100,200", "--size", "320x240"});
+        target = session.StartTarget(args);
+        ASSERT_NE(target, nullptr);
+        const auto client = session.User().GeometryOf(target->Window());
+        const auto frame = session.User().FrameGeometryOf(target->Window());
+        ASSERT_TRUE(client && frame);
+        targetClient = *client;
+        targetFrame = *frame;
+    }
+
+    // The settings with the rectangle at (x, y) of the target's client area, w x h.
+    AppSettings GrabClientArea(AppSettings settings, int x = 0, int y = 0, int w = kTargetW,
+                               int h = kTargetH) {
+        settings.x = targetClient.x - targetFrame.x + x;
+        settings.y = targetClient.y - targetFrame.y + y;
+        settings.w = w;
+        settings.h = h;
+        grabX = x;
+        grabY = y;
+        return settings;
+    }
+
+    // A frames folder in the session's folder.
+    std::string MakeFramesDir(const std::string& name = "frames") {
+        const std::string dir = session.Folder() / name;
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+    void Launch(const AppSettings& settings) {
+        session.WriteConfig(settings.Text());
+        ASSERT_TRUE(session.Launch()) << session.LaunchError();
+    }
+
+    // Start!, then a click onto the target, as the button's label asks.
+    void StartRun() {
+        runStart = session.Captions().size();
+        const Point start = MainButton(IDC_START);
+        session.ClickMain(start.x, start.y);
+        session.User().ClickAt(targetClient.x + kTargetW / 2, targetClient.y + kTargetH / 2);
+    }
+
+    // Whether the caption has shown this text since the program started.
+    bool CaptionSeen(const std::string& caption) {
+        const auto& seen = session.Captions();
+        return std::find(seen.begin() + 1, seen.end(), caption) != seen.end();
+    }
+
+    bool WaitForCaption(const std::string& caption, std::chrono::milliseconds timeout = 10s) {
+        return session.WaitFor([&] { return CaptionSeen(caption); }, timeout);
+    }
+
+    // Until the run last started has ended: the title is back after a saved frame, or a save
+    // failed.
+    bool WaitRunEnd(std::chrono::milliseconds timeout = 20s) {
+        return session.WaitFor(
+            [&] {
+                const auto& seen = session.Captions();
+                return seen.size() > runStart && (seen.back() == AppSession::kTitle ||
+                                                  seen.back().rfind("save failed: ", 0) == 0);
+            },
+            timeout);
+    }
+
+    // Every caption after the first, which is the title the window opened with.
+    std::vector<std::string> RunCaptions() {
+        const auto& seen = session.Captions();
+        return {seen.begin() + 1, seen.end()};
+    }
+
+    // The run's captions for frames first..last saved under base, then what closed the run.
+    static std::vector<std::string> SavedCaptions(const std::string& base, int first, int last,
+                                                  const std::string& extension) {
+        std::vector<std::string> captions;
+        for (const std::string& name : FrameNames(base, first, last, extension)) {
+            captions.push_back("saved: " + name);
+        }
+        return captions;
+    }
+
+    int PageDownsReceived() const {
+        const auto lines = target->LogLines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), "press Next real"));
+    }
+
+    // The program's message box, once it shows; 0 when none came.
+    XWindow WaitMessageBox(std::chrono::milliseconds timeout = 5s) {
+        XWindow box = 0;
+        session.WaitFor(
+            [&] {
+                box = session.User().FindWindow("layercopier");
+                return box != 0 && session.User().Viewable(box);
+            },
+            timeout);
+        return box;
+    }
+
+    // Enter closes the box, which has the focus.
+    bool DismissMessageBox(XWindow box) {
+        session.User().Key("Return");
+        return session.WaitFor([&] { return !session.User().Viewable(box); }, 3s);
+    }
+
+    // The close box ends the program, which saves its settings and exits with 0.
+    void CloseAndExpectCleanExit() {
+        session.ClickMain(CloseBox(session.MainGeometry().w).x, CloseBox(0).y);
+        const auto status = session.WaitExit();
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_EQ(*status, 0);
+    }
+
+    // The configuration dialog, opened with "Cfg"; 0 when it did not show.
+    XWindow OpenConfig() {
+        const Point cfg = MainButton(IDC_CFG);
+        session.ClickMain(cfg.x, cfg.y);
+        XWindow dialog = 0;
+        session.WaitFor(
+            [&] {
+                dialog = session.User().FindWindow("Config");
+                return dialog != 0 && session.User().Viewable(dialog) &&
+                       session.User().FocusWindow() == dialog;
+            },
+            5s);
+        SettleAfterMapChange();
+        return dialog;
+    }
+
+    // Clicks and keys sent within a few milliseconds of a window of ours appearing or going
+    // were seen to be lost (the window manager is still moving the focus); a user is never
+    // that fast.
+    static void SettleAfterMapChange() { std::this_thread::sleep_for(150ms); }
+
+    // Replaces the text of an edit as a user does: click into it, select all, type.
+    void TypeInto(XWindow dialog, int id, const std::string& text) {
+        const auto area = session.User().GeometryOf(dialog);
+        ASSERT_TRUE(area);
+        const Point p = ControlCentre(ConfigDialogTemplate(), id);
+        session.User().ClickAt(area->x + p.x, area->y + p.y);
+        session.User().Key("a", "Control_L");
+        session.User().Type(text);
+    }
+
+    // Enter confirms the dialog.
+    void ConfirmConfig(XWindow dialog) {
+        session.User().Key("Return");
+        ASSERT_TRUE(session.WaitFor([&] { return !session.User().Viewable(dialog); }, 3s))
+            << "the configuration dialog stayed open";
+        SettleAfterMapChange();
+    }
+
+    // Cfg, one edit typed into, Enter: the way a user changes one setting.
+    void SetThroughDialog(int id, const std::string& text) {
+        const XWindow dialog = OpenConfig();
+        ASSERT_NE(dialog, 0u) << "no configuration dialog";
+        ASSERT_NO_FATAL_FAILURE(TypeInto(dialog, id, text));
+        ASSERT_NO_FATAL_FAILURE(ConfirmConfig(dialog));
+    }
+
+    // The frame file is complete and shows the target's layer (counted from 0) where the
+    // rectangle lies: BMP exactly, JPEG within its losses (edges of the marker box left out).
+    ::testing::AssertionResult FrameShowsLayer(const std::string& path, int layer, int w,
+                                               int h) const {
+        const bool jpeg = path.size() > 4 && path.substr(path.size() - 4) == ".jpg";
+        const std::string bytes = ReadWholeFile(path);
+        if (jpeg) {
+            const DecodedJpeg image = DecodeJpeg(bytes);
+            if (!image.ok || image.width != w || image.height != h || image.components != 3) {
+                return ::testing::AssertionFailure()
+                       << path << " is no " << w << " x " << h << " colour JPEG: " << image.error;
+            }
+            const sample_target::Box marker = sample_target::MarkerBox(layer, kTargetW, kTargetH);
+            const auto nearEdge = [&](int x, int y) {
+                const auto near = [](int v, int edge) { return v >= edge - 4 && v < edge + 4; };
+                return near(x, marker.x) || near(x, marker.x + marker.w) || near(y, marker.y) ||
+                       near(y, marker.y + marker.h);
+            };
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (nearEdge(grabX + x, grabY + y)) {
+                        continue;
+                    }
+                    const sample_target::Rgb want = TargetPixel(layer, grabX + x, grabY + y);
+                    const std::uint8_t* got = image.Pixel(x, y);
+                    if (std::abs(got[0] - want.r) > 40 || std::abs(got[1] - want.g) > 40 ||
+                        std::abs(got[2] - want.b) > 40) {
+                        return ::testing::AssertionFailure()
+                               << path << " does not show layer " << layer + 1 << " at " << x << ","
+                               << y;
+                    }
+                }
+            }
+            return ::testing::AssertionSuccess();
+        }
+        const auto bitmap = ReadBmp(path);
+        if (!bitmap || bitmap->width != w || bitmap->height != h) {
+            return ::testing::AssertionFailure()
+                   << path << " is no complete " << w << " x " << h << " BMP";
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (bitmap->At(x, y) != TargetPixel(layer, grabX + x, grabY + y)) {
+                    return ::testing::AssertionFailure() << path << " does not show layer "
+                                                         << layer + 1 << " at " << x << "," << y;
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<SampleTargetProcess> target;
+    DesktopUser::Geometry targetClient;
+    DesktopUser::Geometry targetFrame;
+    // How many captions had been seen when the last run was started.
+    std::size_t runStart = 0;
+    // Where the rectangle starts in the target's client area.
+    int grabX = 0;
+    int grabY = 0;
+};
+
+} // namespace e2e
