@@ -68,9 +68,11 @@ bool Storable(const std::string& section, const std::string& key, const std::str
            k.front() != '[' && k.front() != ';' && !HasLineBreakOrNul(value);
 }
 
-// What the profile reader gives for a value: up to its first NUL, at most 255 characters.
+// What the profile reader gives for a value: up to its first NUL or stray carriage return (so
+// that it can be written back), at most 255 characters.
 std::string AsRead(std::string_view value) {
-    value = value.substr(0, std::min(value.find('\0'), kIniValueBufferSize - 1));
+    value =
+        value.substr(0, std::min({value.find('\0'), value.find('\r'), kIniValueBufferSize - 1}));
     return std::string(value);
 }
 
