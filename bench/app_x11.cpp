@@ -204,11 +204,22 @@ public:
         const pid_t pid = m_session.Process().Pid();
         const double cpuBefore = CpuMs(pid);
         const std::size_t captionsBefore = m_session.Captions().size();
+        const auto started = [&] { return m_session.Captions().size() > captionsBefore; };
+        const auto clickTarget = [&] {
+            m_session.User().ClickAt(m_client.x + m_client.w / 2, m_client.y + m_client.h / 2);
+        };
         ClickStart();
-        m_session.User().ClickAt(m_client.x + m_client.w / 2, m_client.y + m_client.h / 2);
-        if (!m_session.WaitFor([&] { return m_session.Captions().size() > captionsBefore; }, 10s)) {
-            Fail("the run did not start");
-            return run;
+        clickTarget();
+        // Seen once in many runs on a busy machine: the target did not become the foreground
+        // window. A second click, as a user would give, is no part of what is measured.
+        if (!m_session.WaitFor(started, 4s)) {
+            clickTarget();
+            if (!m_session.WaitFor(started, 6s)) {
+                const auto lines = m_target->LogLines();
+                Fail("the run did not start; the target logged \"" +
+                     (lines.empty() ? std::string() : lines.back()) + "\"");
+                return run;
+            }
         }
         const auto limit = std::chrono::milliseconds(m_layers * 500 + 10000);
         const bool ended = m_session.WaitFor(
