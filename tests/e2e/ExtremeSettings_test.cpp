@@ -63,6 +63,10 @@ struct Extreme {
     const char* stored;
 };
 
+void PrintTo(const Extreme& param, std::ostream* out) {
+    *out << param.name;
+}
+
 const char* KeyOf(int control) {
     switch (control) {
     case IDC_W:
@@ -185,6 +189,10 @@ struct SpecialPath {
     const char* stem;
     bool typed;
 };
+
+void PrintTo(const SpecialPath& param, std::ostream* out) {
+    *out << param.name;
+}
 
 const SpecialPath kSpecialPaths[] = {
     {"BlanksQuotesAndShellCharacters", "dir with spaces", "it's \"quoted\" & $HOME; ", true},

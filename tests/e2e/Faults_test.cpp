@@ -81,6 +81,10 @@ struct FolderFault {
     std::vector<std::string> leaves;
 };
 
+void PrintTo(const FolderFault& param, std::ostream* out) {
+    *out << param.name;
+}
+
 const FolderFault kFolderFaults[] = {
     {"Removed",
      false,
@@ -151,6 +155,10 @@ struct TargetClose {
     const char* name;
     int framesBefore;
 };
+
+void PrintTo(const TargetClose& param, std::ostream* out) {
+    *out << param.name;
+}
 
 class TargetCloseTest : public FaultsTest, public ::testing::WithParamInterface<TargetClose> {};
 
@@ -284,6 +292,10 @@ struct UnreadableSettings {
     const char* name;
     void (*make)(const std::string& path);
 };
+
+void PrintTo(const UnreadableSettings& param, std::ostream* out) {
+    *out << param.name;
+}
 
 const UnreadableSettings kUnreadableSettings[] = {
     {"ADirectory", [](const std::string& path) { std::filesystem::create_directory(path); }},

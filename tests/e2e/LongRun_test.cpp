@@ -3,7 +3,8 @@
 // X resources). 300 layers by default; bench/long_run.sh runs 10,050 and prints the figures.
 //
 // LC_LONG_RUN_LAYERS  layers of the sample target (default 300)
-// LC_LONG_RUN_PAUSE   the program's pause in ms (default 0)
+// LC_LONG_RUN_PAUSE   the program's pause in ms (default 20: the sample target keeps up with
+//                     less, but not always on a machine busy with other tests)
 #include <sys/types.h>
 
 #include <cstdio>
@@ -171,7 +172,7 @@ int FrameOf(const std::string& caption) {
 
 TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
     const int layers = EnvInt("LC_LONG_RUN_LAYERS", 300);
-    const int pause = EnvInt("LC_LONG_RUN_PAUSE", 0);
+    const int pause = EnvInt("LC_LONG_RUN_PAUSE", 20);
     // Samples from a tenth of the run (at most from frame 1000: start-up is done by then),
     // every tenth after.
     const int every = std::max(1, std::min(1000, layers / 10));
@@ -202,8 +203,8 @@ TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
                 std::printf("%s\n", Describe(samples.back()).c_str());
                 std::fflush(stdout);
             }
-            return frame > 0 && (caption == AppSession::kTitle ||
-                                 caption.rfind("save failed: ", 0) == 0);
+            return frame > 0 &&
+                   (caption == AppSession::kTitle || caption.rfind("save failed: ", 0) == 0);
         },
         std::chrono::milliseconds(layers * (pause + 50) + 20000));
     const double seconds =

@@ -22,12 +22,11 @@ protected:
         if (std::getenv("LC_APP_UNDER_TEST") != nullptr) {
             GTEST_SKIP() << "a sanitizer build does not run under valgrind";
         }
-        session.SetLauncher({"valgrind", "--tool=memcheck", "--leak-check=full",
-                             "--show-leak-kinds=definite,indirect",
-                             "--errors-for-leak-kinds=definite,indirect", "--error-exitcode=99",
-                             "--track-origins=yes", "--num-callers=30",
-                             "--suppressions=" LC_SOURCE_DIR "/tests/valgrind.supp",
-                             "--log-file=" + log});
+        session.SetLauncher(
+            {"valgrind", "--tool=memcheck", "--leak-check=full",
+             "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",
+             "--error-exitcode=99", "--track-origins=yes", "--num-callers=30",
+             "--suppressions=" LC_SOURCE_DIR "/tests/valgrind.supp", "--log-file=" + log});
     }
 
     // Clicks a control of the dialog.
