@@ -29,7 +29,8 @@ std::string IniSetValue(std::string_view text, std::string_view section, std::st
                         std::string_view value);
 
 // What GetPrivateProfileStringA gives: the value, or the default when the file (missing or
-// unreadable), the section or the key is missing; up to its first NUL, at most 255 characters.
+// unreadable), the section or the key is missing; up to its first NUL or stray carriage
+// return, at most 255 characters.
 std::string IniReadString(const std::string& path, const std::string& section,
                           const std::string& key, const std::string& defaultValue);
 

@@ -1,5 +1,8 @@
 #include "capture/CaptureDlg.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "app/CaptureApp.h"
 #include "capture/FrameNaming.h"
 #include "config/ConfigDlg.h"
@@ -33,8 +36,13 @@ bool CCaptureDlg::OnInitDialog() {
     if (app.m_nDlgX < 0) {
         app.m_nDlgX = 0;
     }
+    const int width = rect.Width();
     const int height = app.m_bMin != 0 ? kCollapsedHeight : rect.Height();
-    MoveWindow({app.m_nDlgX, app.m_nDlgY, app.m_nDlgX + rect.Width(), app.m_nDlgY + height}, true);
+    // A position far beyond the screen is taken as it is, but no further than the window's far
+    // edge can be counted.
+    const int left = std::min(app.m_nDlgX, std::numeric_limits<std::int32_t>::max() - width);
+    const int top = std::min(app.m_nDlgY, std::numeric_limits<std::int32_t>::max() - height);
+    MoveWindow({left, top, left + width, top + height}, true);
 
     // A tool window that never gets a taskbar button: changed before the window is first shown.
     if (CWnd* main = app.m_pMainWnd) {

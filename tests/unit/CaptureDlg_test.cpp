@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "TempDir.h"
 #include "app/CaptureApp.h"
@@ -308,6 +309,18 @@ TEST_F(CaptureDlgTest, OpensAtTheStoredPlaceClampedToTheScreenOrigin) {
         EXPECT_NE(peer.ExStyle() & ws::kExToolWindow, 0u);
         EXPECT_NE(peer.Icon(true), nullptr);
         EXPECT_NE(peer.Icon(false), nullptr);
+    });
+}
+
+TEST_F(CaptureDlgTest, APositionAtTheEndOfTheNumberRangeKeepsTheWindowWhole) {
+    app.m_nDlgX = std::numeric_limits<std::int32_t>::max();
+    app.m_nDlgY = std::numeric_limits<std::int32_t>::max();
+    Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+        const Rect rect = peer.GetWindowRect();
+        EXPECT_EQ(rect.right, std::numeric_limits<std::int32_t>::max());
+        EXPECT_EQ(rect.bottom, std::numeric_limits<std::int32_t>::max());
+        EXPECT_GT(rect.Width(), 0);
+        EXPECT_GT(rect.Height(), 0);
     });
 }
 
