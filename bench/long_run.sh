@@ -30,7 +30,8 @@ run() { # layers pause
 
 for pause in "${pauses[@]}"; do
     echo "== $pause ms: 1000 layers first"
-    if ! run 1000 "$pause" >/dev/null 2>&1; then
+    if ! out=$(run 1000 "$pause" 2>&1); then
+        echo "   $(grep -E '^saved|frames/s' <<<"$out" | tr '\n' ' ')"
         echo "   the target fell behind, or a frame was wrong: a longer pause"
         continue
     fi

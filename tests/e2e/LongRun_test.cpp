@@ -218,7 +218,9 @@ TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
 
     // 0001 to the last, five digits from 10000 on, each complete and showing its own layer.
     const std::vector<std::string> names = FrameNames("layer", 1, layers, ".bmp");
-    ASSERT_EQ(EntriesOf(dir), names) << "saved " << EntriesOf(dir).size() << " of " << layers;
+    std::vector<std::string> sorted = names; // as EntriesOf lists them: layer10000 < layer1001
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(EntriesOf(dir), sorted) << "saved " << EntriesOf(dir).size() << " of " << layers;
     int wrong = 0;
     for (int n = 1; n <= layers; ++n) {
         const auto shown = FrameShowsLayer(dir + "/" + names[n - 1], n - 1, 32, 32);
