@@ -22,6 +22,30 @@ const DialogControl* DialogTemplate::Find(int controlId) const {
     return nullptr;
 }
 
+std::vector<int> DialogTemplate::RadioGroupOf(int controlId) const {
+    std::size_t self = 0;
+    while (self < controls.size() && controls[self].id != controlId) {
+        ++self;
+    }
+    if (self == controls.size()) {
+        return {};
+    }
+    std::size_t first = self;
+    while (first > 0 && (controls[first].style & ws::kGroup) == 0) {
+        --first;
+    }
+    std::vector<int> group;
+    for (std::size_t i = first; i < controls.size(); ++i) {
+        if (i != first && (controls[i].style & ws::kGroup) != 0) {
+            break;
+        }
+        if (controls[i].kind == ControlKind::AutoRadio) {
+            group.push_back(controls[i].id);
+        }
+    }
+    return group;
+}
+
 int DluToPixelsX(int dlu) {
     return MulDiv(dlu, kBaseUnitX, 4);
 }

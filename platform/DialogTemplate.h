@@ -59,6 +59,9 @@ struct DialogTemplate {
     std::vector<DialogControl> controls; // template order = tab order
 
     const DialogControl* Find(int controlId) const;
+    // The automatic radio buttons of the group that holds the control: the group runs from the
+    // control that starts it (WS_GROUP) to the next one that does.
+    std::vector<int> RadioGroupOf(int controlId) const;
 };
 
 // Dialog units to pixels with the classic "MS Sans Serif 8" base units (6 x 13 pixels per

@@ -93,23 +93,9 @@ void SimDialogPeer::DefaultSysCommand(unsigned command) {
 void SimDialogPeer::Click(int controlId) {
     const DialogControl* control = m_template.Find(controlId);
     if (control != nullptr && control->kind == ControlKind::AutoRadio) {
-        // The group runs from the control that starts it (WS_GROUP) to the next one that does.
-        const auto& controls = m_template.controls;
-        const auto self = std::find_if(controls.begin(), controls.end(),
-                                       [&](const DialogControl& c) { return &c == control; });
-        auto first = self;
-        while (first != controls.begin() && (first->style & ws::kGroup) == 0) {
-            --first;
+        for (const int id : m_template.RadioGroupOf(controlId)) {
+            m_checks[id] = id == controlId;
         }
-        for (auto it = first; it != controls.end(); ++it) {
-            if (it != first && (it->style & ws::kGroup) != 0) {
-                break;
-            }
-            if (it->kind == ControlKind::AutoRadio) {
-                m_checks[it->id] = false;
-            }
-        }
-        m_checks[controlId] = true;
     }
     m_owner.OnCommand(controlId);
 }

@@ -314,26 +314,8 @@ void FltkDialogPeer::CloseRequested() {
 }
 
 void FltkDialogPeer::CheckRadio(const DialogControl& control) {
-    // The group runs from the control that starts it (WS_GROUP) to the next one that does.
-    const auto& controls = m_template.controls;
-    std::size_t self = 0;
-    while (self < controls.size() && &controls[self] != &control) {
-        ++self;
-    }
-    if (self == controls.size()) {
-        return;
-    }
-    std::size_t first = self;
-    while (first > 0 && !Has(controls[first].style, ws::kGroup)) {
-        --first;
-    }
-    for (std::size_t i = first; i < controls.size(); ++i) {
-        if (i != first && Has(controls[i].style, ws::kGroup)) {
-            break;
-        }
-        if (controls[i].kind == ControlKind::AutoRadio) {
-            SetCheck(controls[i].id, i == self);
-        }
+    for (const int id : m_template.RadioGroupOf(control.id)) {
+        SetCheck(id, id == control.id);
     }
 }
 
