@@ -19,34 +19,6 @@ protected:
         stored = session.ReadConfig();
     }
 
-    // Clicks "Cfg" and waits for the dialog.
-    XWindow OpenDialog() {
-        const Point cfg = MainButton(IDC_CFG);
-        session.ClickMain(cfg.x, cfg.y);
-        XWindow dialog = 0;
-        session.WaitFor(
-            [&] {
-                dialog = session.User().FindWindow("Config");
-                return dialog != 0 && session.User().Viewable(dialog);
-            },
-            5s);
-        return dialog;
-    }
-
-    void Click(XWindow dialog, int id) {
-        const auto area = session.User().GeometryOf(dialog);
-        ASSERT_TRUE(area);
-        const Point p = ControlCentre(ConfigDialogTemplate(), id);
-        session.User().ClickAt(area->x + p.x, area->y + p.y);
-    }
-
-    // Replaces the text of an edit, as a user does: click into it, select all, type.
-    void TypeInto(XWindow dialog, int id, const std::string& text) {
-        Click(dialog, id);
-        session.User().Key("a", "Control_L");
-        session.User().Type(text);
-    }
-
     // Types into every field but the height, and picks BMP.
     void EditEverything(XWindow dialog) {
         TypeInto(dialog, IDC_X, "12");
@@ -55,7 +27,7 @@ protected:
         TypeInto(dialog, IDC_IMGBASE, newBase);
         TypeInto(dialog, IDC_PAUSE, "250ms");
         TypeInto(dialog, IDC_QUALITY, "55");
-        Click(dialog, IDC_BMP);
+        ClickControl(dialog, IDC_BMP);
     }
 
     bool WaitClosed(XWindow dialog) {
@@ -74,7 +46,7 @@ protected:
 };
 
 TEST_F(ConfigDialogTest, EnterStoresWhatWasTypedWhenTheProgramCloses) {
-    const XWindow dialog = OpenDialog();
+    const XWindow dialog = OpenConfig();
     ASSERT_NE(dialog, 0u) << "no configuration dialog";
     EditEverything(dialog);
     session.User().Key("Return");
@@ -96,7 +68,7 @@ TEST_F(ConfigDialogTest, EnterStoresWhatWasTypedWhenTheProgramCloses) {
 }
 
 TEST_F(ConfigDialogTest, EscapeStoresNothing) {
-    const XWindow dialog = OpenDialog();
+    const XWindow dialog = OpenConfig();
     ASSERT_NE(dialog, 0u) << "no configuration dialog";
     EditEverything(dialog);
     session.User().Key("Escape");

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppSession.h"
@@ -111,6 +113,44 @@ inline std::optional<Bitmap> ReadBmp(const std::string& path) {
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(session.Error(), ""); }
+
+    // Clicks and keys sent within a few milliseconds of a window of ours appearing or going
+    // were seen to be lost (the window manager is still moving the focus); a user is never
+    // that fast.
+    static void SettleAfterMapChange() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+    // The configuration dialog, opened with "Cfg"; 0 when it did not show.
+    XWindow OpenConfig() {
+        const Point cfg = MainButton(IDC_CFG);
+        session.ClickMain(cfg.x, cfg.y);
+        XWindow dialog = 0;
+        session.WaitFor(
+            [&] {
+                dialog = session.User().FindWindow("Config");
+                return dialog != 0 && session.User().Viewable(dialog) &&
+                       session.User().FocusWindow() == dialog;
+            },
+            std::chrono::seconds(5));
+        SettleAfterMapChange();
+        return dialog;
+    }
+
+    // Clicks a control of the configuration dialog.
+    void ClickControl(XWindow dialog, int id) {
+        const auto area = session.User().GeometryOf(dialog);
+        ASSERT_TRUE(area);
+        const Point p = ControlCentre(ConfigDialogTemplate(), id);
+        session.User().ClickAt(area->x + p.x, area->y + p.y);
+    }
+
+    // Replaces the text of an edit as a user does: click into it, select all, type.
+    void TypeInto(XWindow dialog, int id, const std::string& text) {
+        ClickControl(dialog, id);
+        session.User().Key("a", "Control_L");
+        session.User().Type(text);
+    }
 
     AppSession session{LC_BUILD_DIR};
 };

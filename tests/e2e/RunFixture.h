@@ -202,37 +202,6 @@ protected:
         EXPECT_EQ(*status, 0);
     }
 
-    // The configuration dialog, opened with "Cfg"; 0 when it did not show.
-    XWindow OpenConfig() {
-        const Point cfg = MainButton(IDC_CFG);
-        session.ClickMain(cfg.x, cfg.y);
-        XWindow dialog = 0;
-        session.WaitFor(
-            [&] {
-                dialog = session.User().FindWindow("Config");
-                return dialog != 0 && session.User().Viewable(dialog) &&
-                       session.User().FocusWindow() == dialog;
-            },
-            5s);
-        SettleAfterMapChange();
-        return dialog;
-    }
-
-    // Clicks and keys sent within a few milliseconds of a window of ours appearing or going
-    // were seen to be lost (the window manager is still moving the focus); a user is never
-    // that fast.
-    static void SettleAfterMapChange() { std::this_thread::sleep_for(150ms); }
-
-    // Replaces the text of an edit as a user does: click into it, select all, type.
-    void TypeInto(XWindow dialog, int id, const std::string& text) {
-        const auto area = session.User().GeometryOf(dialog);
-        ASSERT_TRUE(area);
-        const Point p = ControlCentre(ConfigDialogTemplate(), id);
-        session.User().ClickAt(area->x + p.x, area->y + p.y);
-        session.User().Key("a", "Control_L");
-        session.User().Type(text);
-    }
-
     // Enter confirms the dialog.
     void ConfirmConfig(XWindow dialog) {
         session.User().Key("Return");
