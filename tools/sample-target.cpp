@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "tools/SampleTargetLayout.h"
+#include "tools/SampleTargetOptions.h"
 
 namespace {
 
@@ -48,105 +49,8 @@ const char kUsage[] =
     "                     [--pos X,Y] [--log FILE] [--react-delay MS] [--no-net-wm-name]\n"
     "Shows N layers; Home = first layer, Page Down = next (stays on the last).\n";
 
-struct Options {
-    int layers = 0;
-    std::vector<std::string> titles;
-    int width = 320;
-    int height = 240;
-    int x = 100;
-    int y = 100;
-    std::string logPath;
-    int reactDelayMs = 0;
-    bool netWmName = true;
-};
+using sample_target::Options;
 
-bool ParsePair(const char* text, char separator, int& a, int& b) {
-    char* end = nullptr;
-    const long first = std::strtol(text, &end, 10);
-    if (end == text || *end != separator) {
-        return false;
-    }
-    const char* second = end + 1;
-    const long last = std::strtol(second, &end, 10);
-    if (end == second || *end != '\0' || first < -32768 || first > 32767 || last < -32768 ||
-        last > 32767) {
-        return false;
-    }
-    a = static_cast<int>(first);
-    b = static_cast<int>(last);
-    return true;
-}
-
-bool ParseCount(const char* text, int low, int high, int& value) {
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || n < low || n > high) {
-        return false;
-    }
-    value = static_cast<int>(n);
-    return true;
-}
-
-// 0: go on; 1: exit successfully (help); 2: usage error.
-int ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 1;
-        }
-        if (arg == "--no-net-wm-name") {
-            options.netWmName = false;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "sample-target: %s needs a value\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        const char* value = argv[++i];
-        bool ok = true;
-        if (arg == "--layers") {
-            ok = ParseCount(value, 1, 100000, options.layers);
-        } else if (arg == "--titles") {
-            std::string list = value;
-            std::size_t start = 0;
-            for (;;) {
-                const std::size_t comma = list.find(',', start);
-                options.titles.push_back(list.substr(start, comma - start));
-                if (comma == std::string::npos) {
-                    break;
-                }
-                start = comma + 1;
-            }
-        } else if (arg == "--title") {
-            options.titles.emplace_back(value);
-        } else if (arg == "--size") {
-            ok = ParsePair(value, 'x', options.width, options.height) && options.width > 0 &&
-                 options.height > 0;
-        } else if (arg == "--pos") {
-            ok = ParsePair(value, ',', options.x, options.y);
-        } else if (arg == "--log") {
-            options.logPath = value;
-        } else if (arg == "--react-delay") {
-            ok = ParseCount(value, 0, 600000, options.reactDelayMs);
-        } else {
-            std::fprintf(stderr, "sample-target: unknown option %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "sample-target: bad value for %s: %s\n", arg.c_str(), value);
-            return 2;
-        }
-    }
-    if (options.layers == 0) {
-        options.layers = options.titles.empty() ? 3 : static_cast<int>(options.titles.size());
-    }
-    return 0;
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
@@ -182,10 +86,7 @@ private:
 };
 
 std::string SampleTarget::Title(int layer) const {
-    if (layer < static_cast<int>(m_options.titles.size())) {
-        return m_options.titles[layer];
-    }
-    return "Layer " + std::to_string(layer + 1) + " of " + std::to_string(m_options.layers);
+    return sample_target::LayerTitle(m_options, layer);
 }
 
 void SampleTarget::Log(const std::string& line) {
@@ -371,18 +272,20 @@ int SampleTarget::Run() {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    const int parsed = ParseOptions(argc, argv, options);
-    if (parsed != 0) {
-        return parsed == 1 ? 0 : 2;
-    }
-    std::unique_ptr<std::FILE, FileCloser> log;
-    if (!options.logPath.empty()) {
-        log.reset(std::fopen(options.logPath.c_str(), "a"));
-        if (!log) {
-            std::perror(options.logPath.c_str());
-            return 1;
-        }
+    sample_target::Options options;
+    sample_target::LogFile log;
+    if (const int status = sample_target::StartUp(
+            argc, argv, kUsage,
+            [](const std::string& arg, Options& o) {
+                if (arg != "--no-net-wm-name") {
+                    return false;
+                }
+                o.netWmName = false;
+                return true;
+            },
+            options, log);
+        status >= 0) {
+        return status;
     }
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) {

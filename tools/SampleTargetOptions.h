@@ -1,0 +1,152 @@
+// The command line both sample targets (X11 and Win32) take, parsed the same way for both.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sample_target {
+
+struct Options {
+    int layers = 0;
+    std::vector<std::string> titles;
+    int width = 320;
+    int height = 240;
+    int x = 100;
+    int y = 100;
+    std::string logPath;
+    int reactDelayMs = 0;
+    bool netWmName = true;
+};
+
+inline bool ParsePair(const char* text, char separator, int& a, int& b) {
+    char* end = nullptr;
+    const long first = std::strtol(text, &end, 10);
+    if (end == text || *end != separator) {
+        return false;
+    }
+    const char* second = end + 1;
+    const long last = std::strtol(second, &end, 10);
+    if (end == second || *end != '\0' || first < -32768 || first > 32767 || last < -32768 ||
+        last > 32767) {
+        return false;
+    }
+    a = static_cast<int>(first);
+    b = static_cast<int>(last);
+    return true;
+}
+
+inline bool ParseCount(const char* text, int low, int high, int& value) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < low || n > high) {
+        return false;
+    }
+    value = static_cast<int>(n);
+    return true;
+}
+
+enum class Parsed { Run, Help, UsageError };
+
+// usage is printed for --help (to out) and after a usage error (to err). extraFlag takes a
+// flag without a value that one target alone knows and says whether it was one.
+inline Parsed ParseOptions(int argc, char** argv, const char* usage, Options& options,
+                           std::FILE* out, std::FILE* err,
+                           const std::function<bool(const std::string&, Options&)>& extraFlag) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            if (out != nullptr) {
+                std::fputs(usage, out);
+            }
+            return Parsed::Help;
+        }
+        if (extraFlag && extraFlag(arg, options)) {
+            continue;
+        }
+        if (i + 1 >= argc) {
+            if (err != nullptr) {
+                std::fprintf(err, "sample-target: %s needs a value\n%s", arg.c_str(), usage);
+            }
+            return Parsed::UsageError;
+        }
+        const char* value = argv[++i];
+        bool ok = true;
+        if (arg == "--layers") {
+            ok = ParseCount(value, 1, 100000, options.layers);
+        } else if (arg == "--titles") {
+            const std::string list = value;
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t comma = list.find(',', start);
+                options.titles.push_back(list.substr(start, comma - start));
+                if (comma == std::string::npos) {
+                    break;
+                }
+                start = comma + 1;
+            }
+        } else if (arg == "--title") {
+            options.titles.emplace_back(value);
+        } else if (arg == "--size") {
+            ok = ParsePair(value, 'x', options.width, options.height) && options.width > 0 &&
+                 options.height > 0;
+        } else if (arg == "--pos") {
+            ok = ParsePair(value, ',', options.x, options.y);
+        } else if (arg == "--log") {
+            options.logPath = value;
+        } else if (arg == "--react-delay") {
+            ok = ParseCount(value, 0, 600000, options.reactDelayMs);
+        } else {
+            if (err != nullptr) {
+                std::fprintf(err, "sample-target: unknown option %s\n%s", arg.c_str(), usage);
+            }
+            return Parsed::UsageError;
+        }
+        if (!ok) {
+            if (err != nullptr) {
+                std::fprintf(err, "sample-target: bad value for %s: %s\n", arg.c_str(), value);
+            }
+            return Parsed::UsageError;
+        }
+    }
+    if (options.layers == 0) {
+        options.layers = options.titles.empty() ? 3 : static_cast<int>(options.titles.size());
+    }
+    return Parsed::Run;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using LogFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Parses the command line and opens the log (appending). -1 to go on, else the exit status.
+inline int StartUp(int argc, char** argv, const char* usage,
+                   const std::function<bool(const std::string&, Options&)>& extraFlag,
+                   Options& options, LogFile& log) {
+    const Parsed parsed = ParseOptions(argc, argv, usage, options, stdout, stderr, extraFlag);
+    if (parsed != Parsed::Run) {
+        return parsed == Parsed::Help ? 0 : 2;
+    }
+    if (!options.logPath.empty()) {
+        log.reset(std::fopen(options.logPath.c_str(), "a"));
+        if (!log) {
+            std::perror(options.logPath.c_str());
+            return 1;
+        }
+    }
+    return -1;
+}
+
+// The title of a layer counted from 0: the one given, else "Layer n of N".
+inline std::string LayerTitle(const Options& options, int layer) {
+    if (layer < static_cast<int>(options.titles.size())) {
+        return options.titles[layer];
+    }
+    return "Layer " + std::to_string(layer + 1) + " of " + std::to_string(options.layers);
+}
+
+} // namespace sample_target

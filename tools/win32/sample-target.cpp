@@ -1,0 +1,290 @@
+// sample-target.exe: a plain Win32 window that shows N "layers", the way a 3D application's
+// preview window does for Layercopier. Home shows the first layer, Page Down the next one; on
+// the last layer Page Down changes nothing. The title names the layer, so a capture run ends
+// there. It draws what the X11 sample target draws (tools/SampleTargetLayout.h) and takes the
+// same options (tools/SampleTargetOptions.h):
+//
+//   --layers N        number of layers (default 3, or the number of titles given)
+//   --titles a,b,c    the layers' titles, in order; repeats allowed (default "Layer 1 of N"...)
+//   --title TEXT      one more layer title (may be repeated; keeps commas)
+//   --size WxH        client area size (default 320x240)
+//   --pos X,Y         the window's outer top-left corner (default 100,100)
+//   --log FILE        append one line per event: "ready 0x<HWND>" once shown and painted, then
+//                     "press <key> posted|real" per WM_KEYDOWN and "layer <n>" (from 1) per
+//                     change of layer. A key whose lParam is 0 was posted by a program (as
+//                     Layercopier posts them); a real key press carries its scan code there.
+//   --react-delay MS  wait this long after a key before changing layer (a slow target)
+//   --help            this text
+//
+// The window comes to the foreground when clicked and closes on WM_CLOSE.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "tools/SampleTargetLayout.h"
+#include "tools/SampleTargetOptions.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: sample-target [--layers N] [--titles a,b,c] [--title TEXT]... [--size WxH]\n"
+    "                     [--pos X,Y] [--log FILE] [--react-delay MS]\n"
+    "Shows N layers; Home = first layer, Page Down = next (stays on the last).\n";
+
+const char kClassName[] = "LayercopierSampleTarget";
+// Fires when the oldest held-back key is due.
+constexpr UINT_PTR kReactTimer = 1;
+// Fires once after the first paint: the window's pixels have reached the screen by then.
+constexpr UINT_PTR kReadyTimer = 2;
+constexpr UINT kReadyDelayMs = 100;
+
+struct BrushDeleter {
+    void operator()(HBRUSH brush) const { DeleteObject(brush); }
+};
+using Brush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, BrushDeleter>;
+
+// The names the X11 target logs for the same keys, so both logs read alike.
+std::string KeyName(WPARAM key) {
+    switch (key) {
+    case VK_HOME:
+        return "Home";
+    case VK_END:
+        return "End";
+    case VK_NEXT:
+        return "Next";
+    case VK_PRIOR:
+        return "Prior";
+    case VK_RETURN:
+        return "Return";
+    case VK_ESCAPE:
+        return "Escape";
+    case VK_SPACE:
+        return "space";
+    default:
+        break;
+    }
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+        return std::string(1, static_cast<char>(key));
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(key & 0xFFFF));
+    return code;
+}
+
+COLORREF ToColorRef(sample_target::Rgb c) {
+    return RGB(c.r, c.g, c.b);
+}
+
+class SampleTarget {
+public:
+    SampleTarget(const sample_target::Options& options, std::FILE* log)
+        : m_options(options), m_log(log) {}
+
+    bool Create(HINSTANCE instance);
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    void OnKeyDown(WPARAM key, LPARAM lParam);
+    void ApplyKey(WPARAM key);
+    void ArmReactTimer();
+    void Log(const std::string& line);
+
+    const sample_target::Options& m_options;
+    std::FILE* m_log;
+    HWND m_window = nullptr;
+    int m_layer = 0;
+    bool m_painted = false;
+    // Keys a slow target has not reacted to yet: when each is due, oldest first.
+    std::deque<std::pair<ULONGLONG, WPARAM>> m_pending;
+};
+
+void SampleTarget::Log(const std::string& line) {
+    if (m_log != nullptr) {
+        std::fprintf(m_log, "%s\n", line.c_str());
+        std::fflush(m_log);
+    }
+}
+
+bool SampleTarget::Create(HINSTANCE instance) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &SampleTarget::Procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kClassName;
+    if (RegisterClassExA(&windowClass) == 0) {
+        return false;
+    }
+    // A fixed-size window whose client area is exactly --size.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT outer{0, 0, m_options.width, m_options.height};
+    if (!AdjustWindowRectEx(&outer, style, FALSE, 0)) {
+        return false;
+    }
+    const std::string title = sample_target::LayerTitle(m_options, 0);
+    m_window = CreateWindowExA(0, kClassName, title.c_str(), style, m_options.x, m_options.y,
+                               outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                               instance, this);
+    if (m_window == nullptr) {
+        return false;
+    }
+    ShowWindow(m_window, SW_SHOWNORMAL);
+    UpdateWindow(m_window);
+    return true;
+}
+
+LRESULT CALLBACK SampleTarget::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<SampleTarget*>(create->lpCreateParams);
+        self->m_window = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<SampleTarget*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT SampleTarget::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        if (!m_painted) {
+            m_painted = true;
+            SetTimer(m_window, kReadyTimer, kReadyDelayMs, nullptr);
+        }
+        return 0;
+    case WM_ERASEBKGND:
+        // Paint covers every pixel; erasing first would flash.
+        return 1;
+    case WM_LBUTTONDOWN:
+        // Activation by a click is the system's; this makes sure under any window manager.
+        SetForegroundWindow(m_window);
+        SetFocus(m_window);
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(wParam, lParam);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kReadyTimer) {
+            KillTimer(m_window, kReadyTimer);
+            char line[64];
+            std::snprintf(line, sizeof line, "ready 0x%llx",
+                          static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(m_window)));
+            Log(line);
+        } else if (wParam == kReactTimer) {
+            KillTimer(m_window, kReactTimer);
+            const ULONGLONG now = GetTickCount64();
+            while (!m_pending.empty() && m_pending.front().first <= now) {
+                const WPARAM key = m_pending.front().second;
+                m_pending.pop_front();
+                ApplyKey(key);
+            }
+            ArmReactTimer();
+        }
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(m_window, message, wParam, lParam);
+    }
+}
+
+void SampleTarget::Paint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(m_window, &paint);
+    if (dc == nullptr) {
+        return;
+    }
+    const RECT all{0, 0, m_options.width, m_options.height};
+    const Brush background(CreateSolidBrush(ToColorRef(sample_target::LayerColour(m_layer))));
+    if (background) {
+        FillRect(dc, &all, background.get());
+    }
+    const sample_target::Box box =
+        sample_target::MarkerBox(m_layer, m_options.width, m_options.height);
+    const RECT marker{box.x, box.y, box.x + box.w, box.y + box.h};
+    const Brush foreground(CreateSolidBrush(ToColorRef(sample_target::MarkerColour(m_layer))));
+    if (foreground) {
+        FillRect(dc, &marker, foreground.get());
+    }
+    EndPaint(m_window, &paint);
+}
+
+void SampleTarget::OnKeyDown(WPARAM key, LPARAM lParam) {
+    Log("press " + KeyName(key) + (lParam == 0 ? " posted" : " real"));
+    if (key != VK_HOME && key != VK_NEXT) {
+        return;
+    }
+    if (m_options.reactDelayMs == 0) {
+        ApplyKey(key);
+        return;
+    }
+    m_pending.emplace_back(GetTickCount64() + static_cast<ULONGLONG>(m_options.reactDelayMs), key);
+    ArmReactTimer();
+}
+
+void SampleTarget::ArmReactTimer() {
+    if (m_pending.empty()) {
+        return;
+    }
+    const ULONGLONG now = GetTickCount64();
+    const ULONGLONG due = m_pending.front().first;
+    const UINT wait = due > now ? static_cast<UINT>(due - now) : USER_TIMER_MINIMUM;
+    SetTimer(m_window, kReactTimer, wait, nullptr);
+}
+
+void SampleTarget::ApplyKey(WPARAM key) {
+    const int before = m_layer;
+    if (key == VK_HOME) {
+        m_layer = 0;
+    } else if (key == VK_NEXT && m_layer + 1 < m_options.layers) {
+        ++m_layer;
+    }
+    if (m_layer == before) {
+        return;
+    }
+    // Drawn and titled before the log says so: tests read both after that line.
+    InvalidateRect(m_window, nullptr, FALSE);
+    UpdateWindow(m_window);
+    SetWindowTextA(m_window, sample_target::LayerTitle(m_options, m_layer).c_str());
+    Log("layer " + std::to_string(m_layer + 1));
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    sample_target::Options options;
+    sample_target::LogFile log;
+    if (const int status = sample_target::StartUp(__argc, __argv, kUsage, nullptr, options, log);
+        status >= 0) {
+        return status;
+    }
+    SampleTarget target(options, log.get());
+    if (!target.Create(instance)) {
+        std::fprintf(stderr, "sample-target: cannot create the window (error %lu)\n",
+                     GetLastError());
+        return 1;
+    }
+    MSG message;
+    for (;;) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) {
+            return static_cast<int>(message.wParam);
+        }
+        if (got == -1) {
+            return 1;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
