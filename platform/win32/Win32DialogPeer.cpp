@@ -1,0 +1,233 @@
+#include "platform/win32/Win32DialogPeer.h"
+
+#include "platform/WinApp.h"
+#include "platform/win32/Win32DialogTemplate.h"
+#include "platform/win32/Win32Icon.h"
+#include "platform/win32/Win32Text.h"
+
+namespace {
+// A double-click on the caption, as the system reports it to a window with a maximize box.
+constexpr WPARAM kCaptionDoubleClick = SC_MAXIMIZE | HTCAPTION;
+
+// A dialog procedure returns a message's result through DWLP_MSGRESULT.
+INT_PTR Handled(HWND hwnd, LRESULT result) {
+    SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+} // namespace
+
+Win32DialogPeer::Win32DialogPeer(CDialog& owner, const DialogTemplate& dialog, HINSTANCE instance)
+    : m_owner(owner), m_template(dialog), m_instance(instance),
+      m_words(BuildDialogTemplate(dialog)) {}
+
+// The window is gone by now (DialogBoxIndirectParamA destroys it), so the icons it used can go.
+Win32DialogPeer::~Win32DialogPeer() = default;
+
+// Who owns a dialog the program runs without a parent: the application's main window, as the
+// framework chooses it; the main window itself has none.
+HWND Win32DialogPeer::OwnerWindow() const {
+    if (CWnd* parent = m_owner.Parent()) {
+        return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(parent->GetSafeHwnd()));
+    }
+    const CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd != &m_owner) {
+        return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(app->m_pMainWnd->GetSafeHwnd()));
+    }
+    return nullptr;
+}
+
+int Win32DialogPeer::RunModal() {
+    const INT_PTR result =
+        DialogBoxIndirectParamA(m_instance, reinterpret_cast<LPCDLGTEMPLATEA>(m_words.data()),
+                                OwnerWindow(), &DialogProc, reinterpret_cast<LPARAM>(this));
+    m_hwnd = nullptr;
+    return static_cast<int>(result);
+}
+
+INT_PTR CALLBACK Win32DialogPeer::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* peer = reinterpret_cast<Win32DialogPeer*>(lParam);
+        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        peer->m_hwnd = hwnd;
+        return peer->m_owner.OnInitDialog() ? TRUE : FALSE;
+    }
+    // Messages before WM_INITDIALOG (WM_SETFONT, creation) go to the system's defaults.
+    auto* peer = reinterpret_cast<Win32DialogPeer*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    if (peer == nullptr || peer->m_hwnd != hwnd) {
+        return FALSE;
+    }
+    return peer->OnMessage(message, wParam, lParam);
+}
+
+INT_PTR Win32DialogPeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        // Clicks, and IDOK / IDCANCEL from Enter, Escape and the close box; edits' notifications
+        // are not the program's business.
+        if (HIWORD(wParam) == BN_CLICKED && lParam == 0) {
+            m_owner.OnCommand(static_cast<short>(LOWORD(wParam)));
+            return TRUE;
+        }
+        if (HIWORD(wParam) == BN_CLICKED) {
+            m_owner.OnCommand(static_cast<short>(LOWORD(wParam)));
+            return TRUE;
+        }
+        return FALSE;
+    case WM_TIMER:
+        m_owner.OnTimer(static_cast<unsigned>(wParam));
+        return TRUE;
+    case WM_SYSCOMMAND:
+        return OnSysCommand(wParam, lParam);
+    case WM_NCLBUTTONDBLCLK:
+        // Windows reports a double-click on the caption of a window with a maximize box as
+        // SC_MAXIMIZE plus HTCAPTION; Wine sends a plain SC_MAXIMIZE, so it is said here for both.
+        if (wParam == HTCAPTION && (GetWindowLongA(m_hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) != 0 &&
+            !::IsIconic(m_hwnd)) {
+            SendMessageA(m_hwnd, WM_SYSCOMMAND, kCaptionDoubleClick, lParam);
+            return Handled(m_hwnd, 0);
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+// The program's handler runs first; when it asks for the default handling (CWnd::Default), the
+// dialog procedure says "not handled" and the system's default window procedure completes it.
+INT_PTR Win32DialogPeer::OnSysCommand(WPARAM wParam, LPARAM lParam) {
+    const unsigned outerCommand = m_sysCommand;
+    const bool outerDefault = m_sysCommandDefault;
+    m_sysCommand = static_cast<unsigned>(wParam);
+    m_sysCommandDefault = false;
+    m_owner.DispatchSysCommand(static_cast<unsigned>(wParam), static_cast<long>(lParam));
+    const bool wantsDefault = m_sysCommandDefault;
+    m_sysCommand = outerCommand;
+    m_sysCommandDefault = outerDefault;
+    return wantsDefault ? FALSE : Handled(m_hwnd, 0);
+}
+
+void Win32DialogPeer::DefaultSysCommand(unsigned command) {
+    if (m_hwnd == nullptr) {
+        return;
+    }
+    if (m_sysCommand != 0 && command == m_sysCommand) {
+        m_sysCommandDefault = true;
+        return;
+    }
+    DefWindowProcA(m_hwnd, WM_SYSCOMMAND, command, 0);
+}
+
+void Win32DialogPeer::EndModal(int result) {
+    if (m_hwnd != nullptr) {
+        EndDialog(m_hwnd, result);
+    }
+}
+
+void Win32DialogPeer::SetCaption(const std::string& text) {
+    if (m_hwnd != nullptr) {
+        SetWindowTextA(m_hwnd, text.c_str());
+    }
+}
+
+std::string Win32DialogPeer::GetCaption() const {
+    return m_hwnd != nullptr ? WindowTextOf(m_hwnd) : std::string();
+}
+
+void Win32DialogPeer::SetItemText(int controlId, const std::string& text) {
+    if (m_hwnd != nullptr) {
+        SetDlgItemTextA(m_hwnd, controlId, text.c_str());
+    }
+}
+
+std::string Win32DialogPeer::GetItemText(int controlId) const {
+    if (m_hwnd == nullptr) {
+        return {};
+    }
+    const HWND item = GetDlgItem(m_hwnd, controlId);
+    return item != nullptr ? WindowTextOf(item) : std::string();
+}
+
+void Win32DialogPeer::SetCheck(int controlId, bool checked) {
+    if (m_hwnd != nullptr) {
+        SendDlgItemMessageA(m_hwnd, controlId, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED,
+                            0);
+    }
+}
+
+bool Win32DialogPeer::GetCheck(int controlId) const {
+    return m_hwnd != nullptr &&
+           SendDlgItemMessageA(m_hwnd, controlId, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+Rect Win32DialogPeer::GetWindowRect() const {
+    RECT r{};
+    if (m_hwnd == nullptr || !::GetWindowRect(m_hwnd, &r)) {
+        return {};
+    }
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+Rect Win32DialogPeer::GetClientRect() const {
+    RECT r{};
+    if (m_hwnd == nullptr || !::GetClientRect(m_hwnd, &r)) {
+        return {};
+    }
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+void Win32DialogPeer::MoveWindow(const Rect& outer, bool repaint) {
+    if (m_hwnd != nullptr) {
+        ::MoveWindow(m_hwnd, outer.left, outer.top, outer.Width(), outer.Height(),
+                     repaint ? TRUE : FALSE);
+    }
+}
+
+// As the framework does without flags: the bits change, the frame is not recomputed.
+void Win32DialogPeer::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
+    if (m_hwnd != nullptr) {
+        const auto style = static_cast<std::uint32_t>(GetWindowLongA(m_hwnd, GWL_STYLE));
+        SetWindowLongA(m_hwnd, GWL_STYLE, static_cast<LONG>((style & ~remove) | add));
+    }
+}
+
+void Win32DialogPeer::ModifyStyleEx(std::uint32_t remove, std::uint32_t add) {
+    if (m_hwnd != nullptr) {
+        const auto style = static_cast<std::uint32_t>(GetWindowLongA(m_hwnd, GWL_EXSTYLE));
+        SetWindowLongA(m_hwnd, GWL_EXSTYLE, static_cast<LONG>((style & ~remove) | add));
+    }
+}
+
+void Win32DialogPeer::SetIcon(const IconImage& icon, bool big) {
+    if (m_hwnd == nullptr) {
+        return;
+    }
+    IconHandle made = CreateIconFromImage(icon);
+    if (!made) {
+        return;
+    }
+    SendMessageA(m_hwnd, WM_SETICON, big ? ICON_BIG : ICON_SMALL,
+                 reinterpret_cast<LPARAM>(made.get()));
+    // The window only refers to the icon: the one it used before may go now.
+    (big ? m_bigIcon : m_smallIcon) = std::move(made);
+}
+
+bool Win32DialogPeer::IsIconic() const {
+    return m_hwnd != nullptr && ::IsIconic(m_hwnd);
+}
+
+void Win32DialogPeer::SetTimer(unsigned id, int periodMs) {
+    if (m_hwnd != nullptr) {
+        ::SetTimer(m_hwnd, id, static_cast<UINT>(periodMs), nullptr);
+    }
+}
+
+void Win32DialogPeer::KillTimer(unsigned id) {
+    if (m_hwnd != nullptr) {
+        ::KillTimer(m_hwnd, id);
+    }
+}
+
+WindowId Win32DialogPeer::GetWindowId() const {
+    return static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(m_hwnd));
+}

@@ -1,0 +1,46 @@
+#include "platform/win32/Win32Platform.h"
+
+#include "platform/win32/Win32DialogPeer.h"
+#include "platform/win32/Win32Text.h"
+
+Win32Platform::Win32Platform(HINSTANCE instance) : m_instance(instance) {}
+
+WindowId Win32Platform::GetForegroundWindow() {
+    return ToWindowId(::GetForegroundWindow());
+}
+
+std::string Win32Platform::GetWindowText(WindowId window) {
+    return WindowTextOf(ToHwnd(window));
+}
+
+// The key is queued as the original queues it (lParam 0: no repeat count, no scan code).
+void Win32Platform::PostKey(WindowId window, Key key) {
+    const WPARAM virtualKey = key == Key::Home ? VK_HOME : VK_NEXT;
+    PostMessageA(ToHwnd(window), WM_KEYDOWN, virtualKey, 0);
+}
+
+bool Win32Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h,
+                                     ScreenBitmap& frame, std::string& error) {
+    return m_grabber.Grab(ToHwnd(window), x, y, w, h, frame, error);
+}
+
+std::string Win32Platform::GetModuleFileName() {
+    return ModuleFileName();
+}
+
+std::string Win32Platform::GetCurrentDirectory() {
+    return CurrentDirectory();
+}
+
+std::unique_ptr<IDialogPeer> Win32Platform::CreateDialogPeer(CDialog& owner,
+                                                             const DialogTemplate& dialog) {
+    return std::make_unique<Win32DialogPeer>(owner, dialog, m_instance);
+}
+
+// Owned by our active window, so that it stays above it; the modal loop inside MessageBoxA
+// dispatches the timers of every window of the thread.
+void Win32Platform::MessageBox(const std::string& text, const std::string& caption,
+                               MessageBoxIcon icon) {
+    const UINT type = MB_OK | (icon == MessageBoxIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+    MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), type);
+}

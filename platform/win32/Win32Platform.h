@@ -1,0 +1,41 @@
+// The Windows backend of the platform layer: real Win32 dialogs for our own windows, and the
+// window manager and GDI for the windows of other applications.
+#pragma once
+
+#include "platform/win32/Win32Api.h"
+
+#include "platform/Platform.h"
+#include "platform/win32/Win32ScreenGrabber.h"
+
+class Win32Platform : public IPlatform {
+public:
+    // instance: the module whose resources the dialogs are made in.
+    explicit Win32Platform(HINSTANCE instance);
+
+    WindowId GetForegroundWindow() override;
+    std::string GetWindowText(WindowId window) override;
+    void PostKey(WindowId window, Key key) override;
+    bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                          std::string& error) override;
+
+    std::string GetModuleFileName() override;
+    std::string GetCurrentDirectory() override;
+    // Windows keeps the default output base at "C:\buffer": no home directory is needed.
+    std::string GetUserHomeDirectory() override { return {}; }
+
+    std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
+                                                  const DialogTemplate& dialog) override;
+    void MessageBox(const std::string& text, const std::string& caption,
+                    MessageBoxIcon icon) override;
+
+    static HWND ToHwnd(WindowId window) {
+        return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
+    }
+    static WindowId ToWindowId(HWND window) {
+        return static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(window));
+    }
+
+private:
+    HINSTANCE m_instance;
+    Win32ScreenGrabber m_grabber;
+};

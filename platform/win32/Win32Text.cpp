@@ -1,0 +1,78 @@
+#include "platform/win32/Win32Text.h"
+
+#include <vector>
+
+std::string SystemMessage(DWORD code) {
+    char* buffer = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    std::string text;
+    if (length > 0 && buffer != nullptr) {
+        text.assign(buffer, length);
+    }
+    if (buffer != nullptr) {
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+std::string LastErrorReason(const char* what) {
+    const DWORD code = GetLastError();
+    return code != ERROR_SUCCESS ? SystemMessage(code) : std::string(what) + " failed";
+}
+
+std::string WindowTextOf(HWND window) {
+    if (!IsWindow(window)) {
+        return {};
+    }
+    // The length is a hint only: the title may change between the two calls.
+    std::vector<char> buffer(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 64);
+    for (;;) {
+        const int copied = GetWindowTextA(window, buffer.data(), static_cast<int>(buffer.size()));
+        if (copied < 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(copied) + 1 < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(copied));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string ModuleFileName() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD copied =
+            GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (copied == 0) {
+            return {};
+        }
+        // A cut path fills the whole buffer.
+        if (copied < buffer.size()) {
+            return std::string(buffer.data(), copied);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string CurrentDirectory() {
+    for (;;) {
+        const DWORD needed = GetCurrentDirectoryA(0, nullptr); // with the terminating zero
+        if (needed == 0) {
+            return {};
+        }
+        std::vector<char> buffer(needed);
+        const DWORD copied = GetCurrentDirectoryA(needed, buffer.data());
+        if (copied == 0) {
+            return {};
+        }
+        if (copied < needed) {
+            return std::string(buffer.data(), copied);
+        }
+        // The directory changed between the calls and grew: ask again.
+    }
+}

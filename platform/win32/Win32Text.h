@@ -1,0 +1,19 @@
+// Texts from the system: error messages, window titles, paths, each whole whatever its length.
+#pragma once
+
+#include "platform/win32/Win32Api.h"
+
+#include <string>
+
+// The system's message for an error code ("Invalid window handle."), or "error N" when it has
+// none.
+std::string SystemMessage(DWORD code);
+// What failed and why: the message for GetLastError, or "<what> failed" when the call left no
+// error code (GDI calls often do not).
+std::string LastErrorReason(const char* what);
+
+// The window's whole title; empty for a window that does not exist.
+std::string WindowTextOf(HWND window);
+
+std::string ModuleFileName();
+std::string CurrentDirectory();
