@@ -29,7 +29,7 @@ public:
     const std::string& Reason() const { return m_reason; }
 
 private:
-    bool Fail(const char* what, int err);
+    bool Fail(const char* what, const std::string& reason);
     void Discard();
 
     std::string m_path;

@@ -1,9 +1,25 @@
 // Limits the size of files this process may write for one scope, so that a write fails part-way
-// with EFBIG ("File too large"): a full disk without filling one.
+// with EFBIG ("File too large"): a full disk without filling one. Windows has no such limit:
+// a test that needs one starts with LC_NEEDS_FILE_SIZE_LIMIT(), which skips it there.
 #pragma once
+
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+
+#define LC_NEEDS_FILE_SIZE_LIMIT() GTEST_SKIP() << "Windows has no per-process file size limit"
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long) {}
+};
+
+#else
 
 #include <csignal>
 #include <sys/resource.h>
+
+#define LC_NEEDS_FILE_SIZE_LIMIT() static_cast<void>(0)
 
 class FileSizeLimit {
 public:
@@ -25,3 +41,5 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
+
+#endif

@@ -1,4 +1,5 @@
-// A fresh directory under /tmp for one test, removed with everything in it afterwards.
+// A fresh directory in the system's temporary folder for one test, removed with everything in it
+// afterwards.
 #pragma once
 
 #include <algorithm>
@@ -6,16 +7,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "layercopier-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
+        // A random name made by create_directory alone, as mkdtemp would, but on every system.
+        std::error_code error;
+        const auto base = std::filesystem::temp_directory_path(error);
+        std::mt19937_64 random{std::random_device{}()};
+        for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+            const auto path = base / ("layercopier-test-" + std::to_string(random() % 1000000000));
+            if (std::filesystem::create_directory(path, error)) {
+                m_path = path.string();
+                return;
+            }
         }
     }
     ~TempDir() {
@@ -28,7 +36,14 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    // The path of a name inside, joined with the system's own separator.
+    std::string operator/(const std::string& name) const {
+#ifdef _WIN32
+        return m_path + "\\" + name;
+#else
+        return m_path + "/" + name;
+#endif
+    }
     // Names of everything in the directory, sorted: shows stray temporary files.
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;

@@ -3,12 +3,14 @@
 #include "FileSizeLimit.h"
 #include "TempDir.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -29,16 +31,32 @@ TEST(AtomicFile, ReplacesAnOldFileWholeAndLeavesNothingElse) {
 
 TEST(AtomicFile, DurableWriteInRelativePathWorks) {
     TempDir dir;
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
     std::string error;
     const bool ok = WriteFileAtomically("config.txt", "a=1\n", 4, true, &error);
-    ASSERT_EQ(::chdir(cwd), 0);
+    std::filesystem::current_path(cwd);
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(ReadWholeFile(dir / "config.txt"), "a=1\n");
 }
 
+#ifdef _WIN32
+TEST(AtomicFile, WindowsSeparatorsKeepTheTemporaryFileBesideTheTarget) {
+    TempDir dir;
+    const std::string path = dir.Path() + "\\sub\\out.bmp";
+    std::filesystem::create_directory(dir / "sub");
+    AtomicFile file(path);
+    ASSERT_TRUE(file.Open()) << file.Error();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "sub")) {
+        names.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind(".out.bmp.", 0), 0u) << names[0];
+    ASSERT_TRUE(file.Commit(true)) << file.Error();
+    EXPECT_EQ(ReadWholeFile(path), "");
+}
+#else
 TEST(AtomicFile, NewFileGetsPlainCreatePermissions) {
     TempDir dir;
     const mode_t old = ::umask(022);
@@ -49,6 +67,7 @@ TEST(AtomicFile, NewFileGetsPlainCreatePermissions) {
     ASSERT_EQ(::stat((dir / "a").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
+#endif
 
 TEST(AtomicFile, MissingDirectoryGivesTheReason) {
     TempDir dir;
@@ -60,6 +79,7 @@ TEST(AtomicFile, MissingDirectoryGivesTheReason) {
 }
 
 TEST(AtomicFile, FailedWriteKeepsOldFileAndLeavesNoTemporary) {
+    LC_NEEDS_FILE_SIZE_LIMIT();
     TempDir dir;
     const std::string path = dir / "out.bmp";
     WriteText(path, "old");
@@ -77,10 +97,15 @@ TEST(AtomicFile, FailedWriteKeepsOldFileAndLeavesNoTemporary) {
 TEST(AtomicFile, FailedRenameLeavesNoTemporary) {
     TempDir dir;
     const std::string path = dir / "taken";
-    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); // a directory cannot be replaced by a file
+    ASSERT_TRUE(
+        std::filesystem::create_directory(path)); // a directory cannot be replaced by a file
     std::string error;
     EXPECT_FALSE(WriteFileAtomically(path, "x", 1, false, &error));
+#ifdef _WIN32
+    EXPECT_EQ(error, "cannot save " + path + ": Access denied");
+#else
     EXPECT_EQ(error, "cannot save " + path + ": Is a directory");
+#endif
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"taken"});
 }
 

@@ -111,6 +111,7 @@ TEST(BmpFile, MissingDirectoryCreatesNothingAndSaysWhy) {
 }
 
 TEST(BmpFile, FailedWriteKeepsTheOldFileAndLeavesNoPartialOne) {
+    LC_NEEDS_FILE_SIZE_LIMIT();
     TempDir dir;
     const std::string path = dir / "frame.bmp";
     std::ofstream(path, std::ios::binary) << "old frame";

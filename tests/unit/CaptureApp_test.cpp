@@ -1,6 +1,7 @@
 #include "app/CaptureApp.h"
 
 #include "FileSizeLimit.h"
+#include "NativeLines.h"
 #include "TempDir.h"
 
 #include <cstdint>
@@ -49,19 +50,29 @@ void SetRecord(CCaptureApp& app, const Record& r) {
 }
 
 const Record kEmpty{0, 0, 0, 0, 0, 0, 0, "", 0, 0, 0};
-const Record kDefaults{2, 100, 6, 46, 384, 288, 500, "/home/tester/buffer", 300, 0, 0};
-const std::string kDefaultFile = "[Main]\n"
-                                 "m_nImgType=2\n"
-                                 "m_nJpgQuality=100\n"
-                                 "m_nX=6\n"
-                                 "m_nY=46\n"
-                                 "m_nW=384\n"
-                                 "m_nH=288\n"
-                                 "m_nPause=500\n"
-                                 "m_sImgBase=/home/tester/buffer\n"
-                                 "m_nDlgX=300\n"
-                                 "m_nDlgY=0\n"
-                                 "m_bMin=0\n";
+// Where frames go by default: the user's home on Linux, a fixed folder on Windows.
+#ifdef _WIN32
+const std::string kDefaultBase = "C:\\buffer";
+const std::string kSeparator = "\\";
+#else
+const std::string kDefaultBase = "/home/tester/buffer";
+const std::string kSeparator = "/";
+#endif
+const Record kDefaults{2, 100, 6, 46, 384, 288, 500, kDefaultBase, 300, 0, 0};
+const std::string kDefaultFile = NativeLines("[Main]\n"
+                                             "m_nImgType=2\n"
+                                             "m_nJpgQuality=100\n"
+                                             "m_nX=6\n"
+                                             "m_nY=46\n"
+                                             "m_nW=384\n"
+                                             "m_nH=288\n"
+                                             "m_nPause=500\n"
+                                             "m_sImgBase=" +
+                                             kDefaultBase +
+                                             "\n"
+                                             "m_nDlgX=300\n"
+                                             "m_nDlgY=0\n"
+                                             "m_bMin=0\n");
 
 // The tests below put the record back as they found it, so this holds in any order.
 TEST(CCaptureApp, StartsWithTheTitleAndAnEmptyRecord) {
@@ -73,7 +84,7 @@ TEST(CCaptureApp, StartsWithTheTitleAndAnEmptyRecord) {
 }
 
 class CaptureAppTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         m_sim.moduleFileName = m_dir / "layercopier";
         m_sim.homeDirectory = "/home/tester";
@@ -138,11 +149,12 @@ TEST_F(CaptureAppTest, LoadAndSaveUseConfigBesideTheExecutable) {
     SetRecord(m_app, stored);
     ASSERT_TRUE(m_app.ExchangeSettings(false));
     EXPECT_EQ(m_app.m_sModulePath, m_dir / "layercopier");
-    EXPECT_EQ(m_app.m_sExeDir, m_dir.Path() + "/");
+    EXPECT_EQ(m_app.m_sExeDir, m_dir.Path() + kSeparator);
     EXPECT_EQ(m_app.SettingsFilePath(), ConfigPath());
-    EXPECT_EQ(Config(), "[Main]\nm_nImgType=1\nm_nJpgQuality=75\nm_nX=-3\nm_nY=12\nm_nW=640\n"
-                        "m_nH=480\nm_nPause=250\nm_sImgBase=/data/frames/shot_\nm_nDlgX=-40\n"
-                        "m_nDlgY=20\nm_bMin=1\n");
+    EXPECT_EQ(Config(),
+              NativeLines("[Main]\nm_nImgType=1\nm_nJpgQuality=75\nm_nX=-3\nm_nY=12\nm_nW=640\n"
+                          "m_nH=480\nm_nPause=250\nm_sImgBase=/data/frames/shot_\nm_nDlgX=-40\n"
+                          "m_nDlgY=20\nm_bMin=1\n"));
     EXPECT_EQ(Reload(), stored);
     // The current directory plays no part.
     m_sim.currentDirectory = "/somewhere/else";
@@ -210,7 +222,13 @@ TEST_F(CaptureAppTest, ChangesReachTheFileOnlyWhenTheWindowCloses) {
     EXPECT_EQ(saved.imgBase, "/new/base");
 }
 
-TEST_F(CaptureAppTest, DefaultImageBaseFollowsTheHomeDirectory) {
+TEST_F(CaptureAppTest, DefaultImageBaseIsTheHomeBufferOnLinuxAndCBufferOnWindows) {
+#ifdef _WIN32
+    m_sim.homeDirectory = "C:\\users\\tester";
+    m_app.SetDefaults();
+    EXPECT_EQ(m_app.m_sImgBase, "C:\\buffer");
+    return;
+#endif
     const struct {
         const char* home;
         const char* expected;
@@ -229,11 +247,11 @@ TEST_F(CaptureAppTest, DefaultImageBaseFollowsTheHomeDirectory) {
 }
 
 TEST_F(CaptureAppTest, FailedSavesAreReportedAtFirstStartAndAtExit) {
-    m_sim.moduleFileName = m_dir / "missing/layercopier";
+    m_sim.moduleFileName = m_dir / "missing" + kSeparator + "layercopier";
     EXPECT_FALSE(Run());
     EXPECT_EQ(m_windowsShown, 1); // the program still runs
-    const std::string expected = "The settings could not be saved to " + m_dir.Path() +
-                                 "/missing/config.txt:\nNo such file or directory";
+    const std::string expected = "The settings could not be saved to " + m_dir.Path() + kSeparator +
+                                 "missing" + kSeparator + "config.txt:\nNo such file or directory";
     ASSERT_EQ(m_sim.MessageBoxes().size(), 2u);
     for (const SimMessageBox& box : m_sim.MessageBoxes()) {
         EXPECT_EQ(box.text, expected);
@@ -243,6 +261,7 @@ TEST_F(CaptureAppTest, FailedSavesAreReportedAtFirstStartAndAtExit) {
 }
 
 TEST_F(CaptureAppTest, TheSettingsFileSurvivesAFailedSave) {
+    LC_NEEDS_FILE_SIZE_LIMIT();
     WriteConfig(kDefaultFile);
     {
         // Any write that makes the file grow fails part-way, as on a full disk.
@@ -267,7 +286,7 @@ TEST_F(CaptureAppTest, ASaveThatCannotStoreAValueSaysSoAndKeepsTheRest) {
     const Record saved = Reload();
     EXPECT_EQ(saved.x, 8);
     EXPECT_EQ(saved.w, 384);
-    EXPECT_EQ(saved.imgBase, "/home/tester/buffer");
+    EXPECT_EQ(saved.imgBase, kDefaultBase);
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <vector>
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -352,6 +354,8 @@ TEST(Dib, RefusesWhatItCannotMake) {
 TEST(Dib, FailedAllocationGivesNoDib) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "Windows cannot cap a process's address space";
 #else
     // 256 MiB of source pixels that take address space but no memory.
     const std::size_t bytes = std::size_t{256} << 20;

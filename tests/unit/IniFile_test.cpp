@@ -10,20 +10,46 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "NativeLines.h"
 
 namespace {
 
 using namespace std::string_literals;
 
+// A named pipe, which blocks whoever opens it for reading; Windows has none in its file system.
+bool MakeFifo(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return ::mkfifo(path.c_str(), 0600) == 0;
+#endif
+}
+
+// What each system says when a path runs through a file.
+#ifdef _WIN32
+constexpr const char* kNotADirectory = "No such file or directory";
+#else
+constexpr const char* kNotADirectory = "Not a directory";
+#endif
+
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-ino_t InodeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+// Whether a file is still the one MarkAsOld saw: a second name (a hard link) stays with the old
+// file, so a file renamed over the name has one name only.
+void MarkAsOld(const std::string& path) {
+    std::filesystem::create_hard_link(path, path + ".old");
+}
+
+bool StillOld(const std::string& path) {
+    return std::filesystem::hard_link_count(path) == 2;
 }
 
 // --- Reading a text ---
@@ -100,7 +126,7 @@ struct SetCase {
 
 TEST(IniSetValue, ChangesOneLineAndKeepsEveryOther) {
     const SetCase cases[] = {
-        {"new text", "", "k", "v", "[Main]\nk=v\n"},
+        {"new text", "", "k", "v", NativeLines("[Main]\nk=v\n")},
         {"replace in place", "; c\n[Main]\nk=1\nj=2\n", "k", "v", "; c\n[Main]\nk=v\nj=2\n"},
         {"replace normalises only that line", "[Main]\n  K = 1 \nj=2\n", "k", "v",
          "[Main]\nk=v\nj=2\n"},
@@ -113,7 +139,8 @@ TEST(IniSetValue, ChangesOneLineAndKeepsEveryOther) {
         {"add to an empty section", "[Main]\n[B]\n", "k", "v", "[Main]\nk=v\n[B]\n"},
         {"add with CRLF", "[Main]\r\na=1\r\n", "k", "v", "[Main]\r\na=1\r\nk=v\r\n"},
         {"add after a last line without end", "[Main]\na=1", "k", "v", "[Main]\na=1\nk=v\n"},
-        {"add after a last line ending in a lone CR", "[Main]\r", "k", "v", "[Main]\r\nk=v\n"},
+        {"add after a last line ending in a lone CR", "[Main]\r", "k", "v",
+         "[Main]\r" + NativeLines("\nk=v\n")},
         {"add to the first of duplicate sections", "[Main]\na=1\n[Main]\nk=2\n", "k", "v",
          "[Main]\na=1\nk=v\n[Main]\nk=2\n"},
         {"replace the first of duplicate keys", "[Main]\nk=1\nk=2\n", "k", "v",
@@ -167,7 +194,7 @@ TEST(IniSetValue, KeepsEveryOtherKeyOfRandomTexts) {
 TEST(IniReadString, GivesTheDefaultWithoutAFileSectionOrKey) {
     TempDir dir;
     WriteText(dir / "a.ini", "[Main]\nk=1\n");
-    ::mkfifo((dir / "fifo").c_str(), 0600); // opening it would block
+    MakeFifo(dir / "fifo"); // opening it would block
     std::filesystem::create_directory(dir / "sub.ini");
     const struct {
         std::string path;
@@ -237,20 +264,23 @@ TEST(IniWriteString, CreatesTheFileAndAddsKeysInOrder) {
         ASSERT_TRUE(IniWriteString(path, "Main", key, key, &reason)) << reason;
     }
     ASSERT_TRUE(IniWriteString(path, "Main", "a", "", &reason)) << reason;
-    EXPECT_EQ(ReadWholeFile(path), "[Main]\nb=b\na=\nc=c\n");
+    EXPECT_EQ(ReadWholeFile(path), NativeLines("[Main]\nb=b\na=\nc=c\n"));
     EXPECT_EQ(IniReadString(path, "Main", "a", "dflt"), "");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"config.txt"});
 }
 
 TEST(IniWriteString, LeavesAnUnchangedFileAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C runtime on Windows counts no links (the engine is the same everywhere)";
+#endif
     TempDir dir;
     const std::string path = dir / "config.txt";
     WriteText(path, "[Main]\nk=v\n");
-    const ino_t before = InodeOf(path);
+    MarkAsOld(path);
     ASSERT_TRUE(IniWriteString(path, "Main", "k", "v"));
-    EXPECT_EQ(InodeOf(path), before);
+    EXPECT_TRUE(StillOld(path));
     ASSERT_TRUE(IniWriteString(path, "Main", "k", "w"));
-    EXPECT_NE(InodeOf(path), before); // a changed file is a new file renamed over the old
+    EXPECT_FALSE(StillOld(path));
     EXPECT_EQ(ReadWholeFile(path), "[Main]\nk=w\n");
 }
 
@@ -259,7 +289,7 @@ TEST(IniWriteString, FailureLeavesTheOldFileAndGivesTheReason) {
     const std::string old = "[Main]\nk=1\n";
     WriteText(dir / "config.txt", old);
     std::filesystem::create_directory(dir / "dir.ini");
-    ::mkfifo((dir / "fifo").c_str(), 0600);
+    const bool haveFifo = MakeFifo(dir / "fifo");
     const struct {
         std::string path;
         std::string key;
@@ -267,7 +297,7 @@ TEST(IniWriteString, FailureLeavesTheOldFileAndGivesTheReason) {
         const char* reason;
     } cases[] = {
         {dir / "missing/config.txt", "k", "v", "No such file or directory"},
-        {dir / "config.txt/x.ini", "k", "v", "Not a directory"},
+        {dir / "config.txt/x.ini", "k", "v", kNotADirectory},
         {dir / "dir.ini", "k", "v", "Is a directory"},
         // An existing file that cannot be read is not replaced by one holding only the key.
         {dir / "fifo", "k", "v", "not a regular file"},
@@ -281,6 +311,9 @@ TEST(IniWriteString, FailureLeavesTheOldFileAndGivesTheReason) {
         {dir / "config.txt", "k\n", "v", "the key name cannot be stored"},
     };
     for (const auto& c : cases) {
+        if (c.path == dir / "fifo" && !haveFifo) {
+            continue;
+        }
         std::string reason;
         EXPECT_FALSE(IniWriteString(c.path, "Main", c.key, c.value, &reason)) << c.path;
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.path << ": " << reason;
@@ -289,10 +322,15 @@ TEST(IniWriteString, FailureLeavesTheOldFileAndGivesTheReason) {
     EXPECT_FALSE(IniWriteString(dir / "config.txt", "a]b", "k", "v", &reason));
     EXPECT_FALSE(IniWriteString(dir / "config.txt", "a\nb", "k", "v", &reason));
     EXPECT_EQ(ReadWholeFile(dir / "config.txt"), old);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"config.txt", "dir.ini", "fifo"}));
+    std::vector<std::string> expected{"config.txt", "dir.ini"};
+    if (haveFifo) {
+        expected.push_back("fifo");
+    }
+    EXPECT_EQ(dir.Entries(), expected);
 }
 
 TEST(IniWriteString, FullDiskLeavesTheOldFileWhole) {
+    LC_NEEDS_FILE_SIZE_LIMIT();
     TempDir dir;
     const std::string path = dir / "config.txt";
     const std::string old = "[Main]\nk=1\n";

@@ -327,6 +327,7 @@ TEST(JpegFile, FailuresLeaveTheOldFileAndNoOther) {
 }
 
 TEST(JpegFile, FailedWriteWhileEncodingKeepsTheOldFile) {
+    LC_NEEDS_FILE_SIZE_LIMIT();
     TempDir dir;
     const std::string path = dir / "frame.jpg";
     std::ofstream(path, std::ios::binary) << "old";

@@ -1,5 +1,6 @@
 #include "app/ProfileFile.h"
 
+#include "NativeLines.h"
 #include "TempDir.h"
 
 #include <cstdint>
@@ -74,6 +75,16 @@ TEST(CProfileFile, ResolvesTheFileByThePathRules) {
 TEST(CProfileFile, AsksThePlatformForThePaths) {
     SimPlatform sim;
     SetPlatform(&sim);
+#ifdef _WIN32
+    sim.moduleFileName = "C:\\lc\\layercopier.exe";
+    sim.currentDirectory = "D:\\run\\";
+    EXPECT_EQ(CProfileFile("", "Main", true).File(), "C:\\lc\\layercopier.ini");
+    EXPECT_EQ(CProfileFile("x.ini", "Main", false).File(), "D:\\run\\x.ini");
+    EXPECT_EQ(CProfileFile::DefaultIniPath(false), "D:\\run\\layercopier.ini");
+    std::string path = "a\\b.ini";
+    CProfileFile::MakeAbsolutePath(path, true);
+    EXPECT_EQ(path, "C:\\lc\\a\\b.ini");
+#else
     sim.moduleFileName = "/opt/lc/layercopier";
     sim.currentDirectory = "/srv/run/";
     EXPECT_EQ(CProfileFile("", "Main", true).File(), "/opt/lc/layercopier.ini");
@@ -82,6 +93,7 @@ TEST(CProfileFile, AsksThePlatformForThePaths) {
     std::string path = "a/b.ini";
     CProfileFile::MakeAbsolutePath(path, true);
     EXPECT_EQ(path, "/opt/lc/a/b.ini");
+#endif
     SetPlatform(nullptr);
 }
 
@@ -96,7 +108,7 @@ TEST(CProfileFile, EmptySectionIsTheApplicationsName) {
 // --- Values ---
 
 class ProfileValues : public ::testing::Test {
-  protected:
+protected:
     CProfileFile Store(const std::string& section = "Main") {
         return CProfileFile(m_dir / "config.txt", section, true, {m_dir / "lc", m_dir.Path()});
     }
@@ -131,7 +143,8 @@ TEST_F(ProfileValues, WritesTheFileFormat) {
     EXPECT_TRUE(store.WriteString("m_sImgBase", "C:\\buffer"));
     EXPECT_TRUE(store.WriteString("m_sEmpty", ""));
     EXPECT_TRUE(store.WriteInt("m_nX", 2147483647));
-    EXPECT_EQ(FileText(), "[Main]\nm_nX=2147483647\nm_sImgBase=C:\\buffer\nm_sEmpty=\n");
+    EXPECT_EQ(FileText(),
+              NativeLines("[Main]\nm_nX=2147483647\nm_sImgBase=C:\\buffer\nm_sEmpty=\n"));
     // An empty value is a value, not a missing key.
     EXPECT_EQ(store.GetString("m_sEmpty", "dflt"), "");
     EXPECT_EQ(store.GetString("m_sNone", "dflt"), "dflt");
@@ -143,7 +156,7 @@ TEST_F(ProfileValues, LongTextsAreWrittenWholeAndReadBackCut) {
     CProfileFile store = Store();
     const std::string text(300, 'x');
     ASSERT_TRUE(store.WriteString("m_sImgBase", text));
-    EXPECT_EQ(FileText(), "[Main]\nm_sImgBase=" + text + "\n");
+    EXPECT_EQ(FileText(), NativeLines("[Main]\nm_sImgBase=" + text + "\n"));
     EXPECT_EQ(store.GetString("m_sImgBase"), text.substr(0, 255));
     const char* value = store.GetText("m_sImgBase");
     EXPECT_EQ(std::string(value), text.substr(0, 255));
@@ -164,7 +177,7 @@ TEST_F(ProfileValues, ANamedSectionSticks) {
     EXPECT_TRUE(store.WriteString("x", "y", "Third"));
     EXPECT_EQ(store.GetText("x"), std::string("y"));
     EXPECT_EQ(store.Section(), "Third");
-    EXPECT_EQ(FileText(), "[Main]\nk=1\nj=4\n[Other]\nk=2\nj=3\n[Third]\nx=y\n");
+    EXPECT_EQ(FileText(), NativeLines("[Main]\nk=1\nj=4\n[Other]\nk=2\nj=3\n[Third]\nx=y\n"));
 }
 
 TEST_F(ProfileValues, ExchangeMovesARecordBothWays) {
@@ -210,7 +223,7 @@ TEST_F(ProfileValues, AFailedWriteSaysWhy) {
     EXPECT_FALSE(good.LastError().empty());
     EXPECT_TRUE(good.WriteString("m_sImgBase", "one line"));
     EXPECT_EQ(good.LastError(), "");
-    EXPECT_EQ(FileText(), "[Main]\nm_sImgBase=one line\n");
+    EXPECT_EQ(FileText(), NativeLines("[Main]\nm_sImgBase=one line\n"));
 }
 
 } // namespace

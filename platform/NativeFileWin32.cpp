@@ -1,0 +1,101 @@
+#include "platform/NativeFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace native_file {
+
+namespace {
+
+std::string ReasonOf(int err) {
+    return std::strerror(err);
+}
+
+// The system's text for a Win32 error, without the trailing period and line end.
+std::string ReasonOfWin32(DWORD err) {
+    char text[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, err, 0, text, sizeof text, nullptr);
+    std::string reason(text, n);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == '.' || reason.back() == ' ')) {
+        reason.pop_back();
+    }
+    return reason.empty() ? "error " + std::to_string(err) : reason;
+}
+
+} // namespace
+
+bool CreateNew(const std::string& path, int& fd, bool& exists, std::string& reason) {
+    // Binary, so that no byte is turned into CR LF; not inherited by programs we start.
+    fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
+    exists = fd < 0 && errno == EEXIST;
+    if (fd < 0) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    return true;
+}
+
+bool WriteSome(int fd, const void* data, std::size_t size, std::size_t& written,
+               std::string& reason) {
+    const unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+    const int n = ::_write(fd, data, chunk);
+    if (n < 0) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    if (n == 0 && size > 0) { // the C runtime reports a full disk as a short write
+        reason = ReasonOf(ENOSPC);
+        return false;
+    }
+    written = static_cast<std::size_t>(n);
+    return true;
+}
+
+bool Flush(int fd, std::string& reason) {
+    if (::_commit(fd) != 0) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    return true;
+}
+
+bool Close(int fd, std::string& reason) {
+    if (::_close(fd) != 0) {
+        reason = ReasonOf(errno);
+        return false;
+    }
+    return true;
+}
+
+void Remove(const std::string& path) {
+    ::_unlink(path.c_str());
+}
+
+bool Replace(const std::string& from, const std::string& to, std::string& reason) {
+    // The C runtime's rename refuses an existing target; MoveFileEx replaces it in one step.
+    if (!MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        reason = ReasonOfWin32(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+void SyncDirectoryOf(const std::string&) {
+    // MOVEFILE_WRITE_THROUGH already waited for the rename to reach the disk.
+}
+
+std::size_t FileNameStart(const std::string& path) {
+    const auto separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+} // namespace native_file
