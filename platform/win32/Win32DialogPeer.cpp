@@ -1,5 +1,7 @@
 #include "platform/win32/Win32DialogPeer.h"
 
+#include <algorithm>
+
 #include "platform/WinApp.h"
 #include "platform/win32/Win32DialogTemplate.h"
 #include "platform/win32/Win32Icon.h"
@@ -50,6 +52,8 @@ INT_PTR CALLBACK Win32DialogPeer::DialogProc(HWND hwnd, UINT message, WPARAM wPa
         auto* peer = reinterpret_cast<Win32DialogPeer*>(lParam);
         SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
         peer->m_hwnd = hwnd;
+        peer->KeepOnTopWhenSysModal();
+        peer->CentreOnPointerWhenAsked();
         return peer->m_owner.OnInitDialog() ? TRUE : FALSE;
     }
     // Messages before WM_INITDIALOG (WM_SETFONT, creation) go to the system's defaults.
@@ -60,15 +64,43 @@ INT_PTR CALLBACK Win32DialogPeer::DialogProc(HWND hwnd, UINT message, WPARAM wPa
     return peer->OnMessage(message, wParam, lParam);
 }
 
+// DS_SYSMODAL makes Windows create the dialog topmost; Wine ignores the style, so the window is
+// put on top here when the system left it below.
+void Win32DialogPeer::KeepOnTopWhenSysModal() {
+    if ((m_template.style & DS_SYSMODAL) != 0 &&
+        (GetWindowLongA(m_hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) {
+        SetWindowPos(m_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+// Windows opens a DS_CENTERMOUSE dialog centred on the pointer and inside the monitor's work
+// area; Wine puts its top-left corner at the pointer. Placed here the same way on both.
+void Win32DialogPeer::CentreOnPointerWhenAsked() {
+    POINT pointer{};
+    RECT window{};
+    if ((m_template.style & DS_CENTERMOUSE) == 0 || !GetCursorPos(&pointer) ||
+        !::GetWindowRect(m_hwnd, &window)) {
+        return;
+    }
+    const int w = window.right - window.left;
+    const int h = window.bottom - window.top;
+    int x = pointer.x - w / 2;
+    int y = pointer.y - h / 2;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoA(MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - w));
+        y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - h));
+    }
+    SetWindowPos(m_hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR Win32DialogPeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
         // Clicks, and IDOK / IDCANCEL from Enter, Escape and the close box; edits' notifications
         // are not the program's business.
-        if (HIWORD(wParam) == BN_CLICKED && lParam == 0) {
-            m_owner.OnCommand(static_cast<short>(LOWORD(wParam)));
-            return TRUE;
-        }
         if (HIWORD(wParam) == BN_CLICKED) {
             m_owner.OnCommand(static_cast<short>(LOWORD(wParam)));
             return TRUE;

@@ -47,6 +47,8 @@ private:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR OnSysCommand(WPARAM wParam, LPARAM lParam);
     HWND OwnerWindow() const;
+    void KeepOnTopWhenSysModal();
+    void CentreOnPointerWhenAsked();
 
     CDialog& m_owner;
     const DialogTemplate& m_template;
