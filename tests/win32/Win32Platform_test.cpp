@@ -1,0 +1,260 @@
+// The Win32 backend's view of other windows: titles, posted keys and the grab, on windows the test
+// makes and paints itself.
+#include "platform/win32/Win32Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr int kClientW = 64;
+constexpr int kClientH = 48;
+
+// What the window proc saw of WM_KEYDOWN.
+struct KeyDown {
+    WPARAM key;
+    LPARAM lParam;
+    bool operator==(const KeyDown&) const = default;
+};
+std::vector<KeyDown> g_keys;
+
+// Four quadrants: red, green / blue, white. Pure colours survive every display depth.
+void PaintQuadrants(HWND hwnd) {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(hwnd, &paint);
+    const COLORREF colours[4] = {kRed, kGreen, kBlue, kWhite};
+    for (int i = 0; i < 4; ++i) {
+        const RECT r{(i % 2) * kClientW / 2, (i / 2) * kClientH / 2, (i % 2 + 1) * kClientW / 2,
+                     (i / 2 + 1) * kClientH / 2};
+        const HBRUSH brush = CreateSolidBrush(colours[i]);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    }
+    EndPaint(hwnd, &paint);
+}
+
+LRESULT CALLBACK TargetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        PaintQuadrants(hwnd);
+        return 0;
+    case WM_KEYDOWN:
+        g_keys.push_back({wParam, lParam});
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+// A painted top-level window, destroyed at the end of the scope (unless the test does it).
+class TargetWindow {
+public:
+    TargetWindow(DWORD style, int x, int y, const char* title = "target") {
+        static const ATOM kClass = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = &TargetProc;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "Win32PlatformTestTarget";
+            wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+            return RegisterClassA(&wc);
+        }();
+        RECT outer{0, 0, kClientW, kClientH};
+        AdjustWindowRectEx(&outer, style, FALSE, WS_EX_TOPMOST);
+        m_hwnd =
+            CreateWindowExA(WS_EX_TOPMOST, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(kClass)),
+                            title, style, x, y, outer.right - outer.left, outer.bottom - outer.top,
+                            nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(m_hwnd, SW_SHOWNOACTIVATE);
+        UpdateWindow(m_hwnd);
+        Pump();
+    }
+    ~TargetWindow() {
+        if (IsWindow(m_hwnd)) {
+            DestroyWindow(m_hwnd);
+        }
+    }
+    TargetWindow(const TargetWindow&) = delete;
+    TargetWindow& operator=(const TargetWindow&) = delete;
+
+    HWND get() const { return m_hwnd; }
+    WindowId id() const { return Win32Platform::ToWindowId(m_hwnd); }
+
+    // Delivers what is queued for this thread.
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+
+private:
+    HWND m_hwnd = nullptr;
+};
+
+// A pixel of the frame as 0xRRGGBB, whatever the display's format.
+std::uint32_t Rgb(const ScreenBitmap& frame, int x, int y) {
+    const std::uint8_t* row = frame.Row(y);
+    auto channel = [](std::uint32_t value, std::uint32_t mask) -> std::uint32_t {
+        return mask == 0 ? 0 : ((value & mask) * 255 + mask / 2) / mask;
+    };
+    switch (frame.bitsPerPixel) {
+    case 32:
+    case 24: {
+        const std::uint8_t* p = row + x * frame.bitsPerPixel / 8;
+        return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    }
+    case 16: {
+        std::uint16_t v = 0;
+        std::memcpy(&v, row + x * 2, 2);
+        return (channel(v, frame.redMask) << 16) | (channel(v, frame.greenMask) << 8) |
+               channel(v, frame.blueMask);
+    }
+    case 8: {
+        const RgbQuad c = frame.colours.at(row[x]);
+        return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+    }
+    default:
+        ADD_FAILURE() << "unexpected depth " << frame.bitsPerPixel;
+        return 0;
+    }
+}
+
+std::uint32_t Rgb(COLORREF colour) {
+    return (std::uint32_t{GetRValue(colour)} << 16) | (std::uint32_t{GetGValue(colour)} << 8) |
+           GetBValue(colour);
+}
+
+int DisplayBitsPerPixel() {
+    const HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+    ReleaseDC(nullptr, screen);
+    return bits;
+}
+
+class Win32PlatformTest : public ::testing::Test {
+protected:
+    Win32Platform platform{GetModuleHandleA(nullptr)};
+    ScreenBitmap frame;
+    std::string error;
+};
+
+TEST_F(Win32PlatformTest, GrabsTheWindowsPixelsInTheDisplaysFormat) {
+    const TargetWindow target(WS_POPUP, 40, 50); // no frame: the outer corner is the client's
+    ASSERT_TRUE(platform.GrabWindowPixels(target.id(), 0, 0, kClientW, kClientH, frame, error))
+        << error;
+    EXPECT_EQ(frame.width, kClientW);
+    EXPECT_EQ(frame.height, kClientH);
+    EXPECT_EQ(frame.bitsPerPixel, DisplayBitsPerPixel());
+    EXPECT_GE(frame.stride, (kClientW * frame.bitsPerPixel + 7) / 8);
+    if (frame.bitsPerPixel == 16) { // as the system reports it: 5-6-5, or 5-5-5 under Wine
+        const bool rgb565 = frame.redMask == 0xF800 && frame.greenMask == 0x07E0;
+        const bool rgb555 = frame.redMask == 0x7C00 && frame.greenMask == 0x03E0;
+        EXPECT_TRUE(rgb565 || rgb555) << std::hex << frame.redMask << " " << frame.greenMask;
+        EXPECT_EQ(frame.blueMask, 0x001Fu);
+    }
+    if (frame.bitsPerPixel <= 8) {
+        // The pixels are indices into it (the probes below read them so). Wine returns the
+        // bitmap's own table here, whatever palette is realised, so which palette fills it on
+        // Windows is not seen by this test.
+        EXPECT_EQ(frame.colours.size(), std::size_t{1} << frame.bitsPerPixel);
+    }
+    const struct {
+        int x, y;
+        COLORREF colour;
+    } probes[] = {{0, 0, kRed},
+                  {kClientW / 2 - 1, kClientH / 2 - 1, kRed},
+                  {kClientW / 2, 0, kGreen},
+                  {0, kClientH / 2, kBlue},
+                  {kClientW - 1, kClientH - 1, kWhite}};
+    for (const auto& probe : probes) {
+        EXPECT_EQ(Rgb(frame, probe.x, probe.y), Rgb(probe.colour))
+            << "at " << probe.x << "," << probe.y;
+    }
+
+    // An offset rectangle starts there; the part beyond the window is black.
+    ASSERT_TRUE(platform.GrabWindowPixels(target.id(), kClientW / 2, kClientH / 2, kClientW,
+                                          kClientH, frame, error))
+        << error;
+    EXPECT_EQ(Rgb(frame, 0, 0), Rgb(kWhite));
+    EXPECT_EQ(Rgb(frame, kClientW / 2 - 1, kClientH / 2 - 1), Rgb(kWhite));
+    EXPECT_EQ(Rgb(frame, kClientW - 1, kClientH - 1), 0u);
+}
+
+TEST_F(Win32PlatformTest, TheOriginIsTheOuterCornerWithTheFrame) {
+    const TargetWindow target(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 60, 70);
+    RECT outer{};
+    GetWindowRect(target.get(), &outer);
+    POINT client{0, 0};
+    ClientToScreen(target.get(), &client);
+    const int dx = client.x - outer.left;
+    const int dy = client.y - outer.top;
+    ASSERT_GT(dy, 0);
+    ASSERT_TRUE(platform.GrabWindowPixels(target.id(), 0, 0, outer.right - outer.left,
+                                          outer.bottom - outer.top, frame, error))
+        << error;
+    EXPECT_EQ(Rgb(frame, dx, dy), Rgb(kRed));
+    EXPECT_EQ(Rgb(frame, dx + kClientW - 1, dy + kClientH - 1), Rgb(kWhite));
+    EXPECT_NE(Rgb(frame, dx, dy - 1), Rgb(kRed)); // the caption or frame above the client
+}
+
+TEST_F(Win32PlatformTest, RefusesEmptyAndHugeRectanglesAndGoneWindows) {
+    TargetWindow target(WS_POPUP, 10, 10);
+    const struct { int w, h; } sizes[] = {{0, 10}, {10, 0}, {-5, 10}, {40000, 1}, {20000, 20000}};
+    for (const auto& size : sizes) {
+        error.clear();
+        EXPECT_FALSE(platform.GrabWindowPixels(target.id(), 0, 0, size.w, size.h, frame, error))
+            << size.w << "x" << size.h;
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(frame.Empty());
+    }
+
+    const WindowId gone = target.id();
+    DestroyWindow(target.get());
+    EXPECT_EQ(platform.GetWindowText(gone), "");
+    error.clear();
+    EXPECT_FALSE(platform.GrabWindowPixels(gone, 0, 0, 8, 8, frame, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(platform.GrabWindowPixels(kNoWindow, 0, 0, 8, 8, frame, error));
+}
+
+TEST_F(Win32PlatformTest, ReadsWholeTitles) {
+    TargetWindow target(WS_POPUP, 10, 10);
+    for (const std::string& title : {std::string(), std::string("Layer 1 of 3"),
+                                     std::string(300, 'a'), std::string(70000, 'b') + "\xE9nd"}) {
+        SetWindowTextA(target.get(), title.c_str());
+        EXPECT_EQ(platform.GetWindowText(target.id()), title) << title.size();
+    }
+}
+
+TEST_F(Win32PlatformTest, PostedKeysArriveAsKeyDownWithLParamZero) {
+    const TargetWindow target(WS_POPUP, 10, 10);
+    g_keys.clear();
+    platform.PostKey(target.id(), Key::Home);
+    platform.PostKey(target.id(), Key::PageDown);
+    EXPECT_TRUE(g_keys.empty()); // queued, not sent
+    TargetWindow::Pump();
+    EXPECT_EQ(g_keys, (std::vector<KeyDown>{{VK_HOME, 0}, {VK_NEXT, 0}}));
+}
+
+TEST_F(Win32PlatformTest, NamesTheExecutableAndTheCurrentDirectory) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    EXPECT_EQ(platform.GetModuleFileName(), path);
+    EXPECT_NE(platform.GetModuleFileName().find("win32_Win32Platform_test.exe"), std::string::npos);
+
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    EXPECT_EQ(platform.GetCurrentDirectory(), current);
+    EXPECT_EQ(platform.GetUserHomeDirectory(), "");
+}
+
+} // namespace
