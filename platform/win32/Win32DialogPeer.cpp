@@ -215,11 +215,17 @@ void Win32DialogPeer::MoveWindow(const Rect& outer, bool repaint) {
     }
 }
 
-// As the framework does without flags: the bits change, the frame is not recomputed.
+// As the framework does without flags: the bits change, the frame is not recomputed. A top-level
+// window never takes WS_CHILD (the main window asks for it): the system would then treat it as a
+// child of the desktop, and under Wine dragging its caption throws it off the screen.
 void Win32DialogPeer::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
     if (m_hwnd != nullptr) {
         const auto style = static_cast<std::uint32_t>(GetWindowLongA(m_hwnd, GWL_STYLE));
-        SetWindowLongA(m_hwnd, GWL_STYLE, static_cast<LONG>((style & ~remove) | add));
+        std::uint32_t changed = (style & ~remove) | add;
+        if ((style & WS_CHILD) == 0) {
+            changed &= ~static_cast<std::uint32_t>(WS_CHILD);
+        }
+        SetWindowLongA(m_hwnd, GWL_STYLE, static_cast<LONG>(changed));
     }
 }
 

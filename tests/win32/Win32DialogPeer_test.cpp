@@ -98,6 +98,9 @@ TEST_F(Win32DialogPeerTest, TheWindowExistsHiddenWithItsControlsWhenTheProgramIn
         self.CheckDlgButton(kBmpRadio, false);
         EXPECT_FALSE(self.IsDlgButtonChecked(kBmpRadio));
 
+        // As the main window asks: popup and child; a top-level window takes no child bit.
+        self.ModifyStyle(0, WS_POPUP | WS_CHILD);
+        EXPECT_EQ(GetWindowLongA(seen, GWL_STYLE) & (WS_POPUP | WS_CHILD), WS_POPUP);
         self.ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
         EXPECT_EQ(GetWindowLongA(seen, GWL_EXSTYLE) & (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW),
                   WS_EX_TOOLWINDOW);
