@@ -132,7 +132,8 @@ inline int StartUp(int argc, char** argv, const char* usage,
         return parsed == Parsed::Help ? 0 : 2;
     }
     if (!options.logPath.empty()) {
-        log.reset(std::fopen(options.logPath.c_str(), "a"));
+        // Binary: the same line ends on every system.
+        log.reset(std::fopen(options.logPath.c_str(), "ab"));
         if (!log) {
             std::perror(options.logPath.c_str());
             return 1;

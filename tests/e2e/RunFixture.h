@@ -86,6 +86,88 @@ inline std::vector<std::string> FrameNames(const std::string& stem, int first, i
     return names;
 }
 
+// Whether the caption has shown this text since the program started.
+inline bool CaptionSeen(AppSession& session, const std::string& caption) {
+    const auto& seen = session.Captions();
+    return std::find(seen.begin() + 1, seen.end(), caption) != seen.end();
+}
+
+// Until the run started when runStart captions had been seen has ended: the title is back
+// after a saved frame, or a save failed.
+inline bool WaitRunEnd(AppSession& session, std::size_t runStart,
+                       std::chrono::milliseconds timeout) {
+    return session.WaitFor(
+        [&] {
+            const auto& seen = session.Captions();
+            return seen.size() > runStart && (seen.back() == AppSession::kTitle ||
+                                              seen.back().rfind("save failed: ", 0) == 0);
+        },
+        timeout);
+}
+
+// The program's message box, once it shows; 0 when none came.
+inline XWindow WaitMessageBox(AppSession& session, std::chrono::milliseconds timeout) {
+    XWindow box = 0;
+    session.WaitFor(
+        [&] {
+            box = session.User().FindWindow("layercopier");
+            return box != 0 && session.User().Viewable(box);
+        },
+        timeout);
+    return box;
+}
+
+// The frame file is complete and shows the target's layer (counted from 0) where a w x h
+// rectangle at (grabX, grabY) of its client area lies: BMP exactly, JPEG within its losses (edges
+// of the marker box left out).
+inline ::testing::AssertionResult FrameShowsTargetLayer(const std::string& path, int layer,
+                                                        int grabX, int grabY, int w, int h) {
+    const bool jpeg = path.size() > 4 && path.substr(path.size() - 4) == ".jpg";
+    const std::string bytes = ReadWholeFile(path);
+    if (jpeg) {
+        const DecodedJpeg image = DecodeJpeg(bytes);
+        if (!image.ok || image.width != w || image.height != h || image.components != 3) {
+            return ::testing::AssertionFailure()
+                   << path << " is no " << w << " x " << h << " colour JPEG: " << image.error;
+        }
+        const sample_target::Box marker = sample_target::MarkerBox(layer, kTargetW, kTargetH);
+        const auto nearEdge = [&](int x, int y) {
+            const auto near = [](int v, int edge) { return v >= edge - 4 && v < edge + 4; };
+            return near(x, marker.x) || near(x, marker.x + marker.w) || near(y, marker.y) ||
+                   near(y, marker.y + marker.h);
+        };
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (nearEdge(grabX + x, grabY + y)) {
+                    continue;
+                }
+                const sample_target::Rgb want = TargetPixel(layer, grabX + x, grabY + y);
+                const std::uint8_t* got = image.Pixel(x, y);
+                if (std::abs(got[0] - want.r) > 40 || std::abs(got[1] - want.g) > 40 ||
+                    std::abs(got[2] - want.b) > 40) {
+                    return ::testing::AssertionFailure() << path << " does not show layer "
+                                                         << layer + 1 << " at " << x << "," << y;
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    const auto bitmap = ReadBmp(path);
+    if (!bitmap || bitmap->width != w || bitmap->height != h) {
+        return ::testing::AssertionFailure()
+               << path << " is no complete " << w << " x " << h << " BMP";
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (bitmap->At(x, y) != TargetPixel(layer, grabX + x, grabY + y)) {
+                return ::testing::AssertionFailure()
+                       << path << " does not show layer " << layer + 1 << " at " << x << "," << y;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class RunTest : public AppTest {
 protected:
     // The sample target at a fixed place with these further options; its client area and frame
@@ -133,26 +215,14 @@ protected:
         session.User().ClickAt(targetClient.x + kTargetW / 2, targetClient.y + kTargetH / 2);
     }
 
-    // Whether the caption has shown this text since the program started.
-    bool CaptionSeen(const std::string& caption) {
-        const auto& seen = session.Captions();
-        return std::find(seen.begin() + 1, seen.end(), caption) != seen.end();
-    }
+    bool CaptionSeen(const std::string& caption) { return e2e::CaptionSeen(session, caption); }
 
     bool WaitForCaption(const std::string& caption, std::chrono::milliseconds timeout = 10s) {
         return session.WaitFor([&] { return CaptionSeen(caption); }, timeout);
     }
 
-    // Until the run last started has ended: the title is back after a saved frame, or a save
-    // failed.
     bool WaitRunEnd(std::chrono::milliseconds timeout = 20s) {
-        return session.WaitFor(
-            [&] {
-                const auto& seen = session.Captions();
-                return seen.size() > runStart && (seen.back() == AppSession::kTitle ||
-                                                  seen.back().rfind("save failed: ", 0) == 0);
-            },
-            timeout);
+        return e2e::WaitRunEnd(session, runStart, timeout);
     }
 
     // Every caption after the first, which is the title the window opened with.
@@ -176,16 +246,8 @@ protected:
         return static_cast<int>(std::count(lines.begin(), lines.end(), "press Next real"));
     }
 
-    // The program's message box, once it shows; 0 when none came.
     XWindow WaitMessageBox(std::chrono::milliseconds timeout = 5s) {
-        XWindow box = 0;
-        session.WaitFor(
-            [&] {
-                box = session.User().FindWindow("layercopier");
-                return box != 0 && session.User().Viewable(box);
-            },
-            timeout);
-        return box;
+        return e2e::WaitMessageBox(session, timeout);
     }
 
     // Enter closes the box, which has the focus.
@@ -219,54 +281,10 @@ protected:
     }
 
     // The frame file is complete and shows the target's layer (counted from 0) where the
-    // rectangle lies: BMP exactly, JPEG within its losses (edges of the marker box left out).
+    // rectangle lies.
     ::testing::AssertionResult FrameShowsLayer(const std::string& path, int layer, int w,
                                                int h) const {
-        const bool jpeg = path.size() > 4 && path.substr(path.size() - 4) == ".jpg";
-        const std::string bytes = ReadWholeFile(path);
-        if (jpeg) {
-            const DecodedJpeg image = DecodeJpeg(bytes);
-            if (!image.ok || image.width != w || image.height != h || image.components != 3) {
-                return ::testing::AssertionFailure()
-                       << path << " is no " << w << " x " << h << " colour JPEG: " << image.error;
-            }
-            const sample_target::Box marker = sample_target::MarkerBox(layer, kTargetW, kTargetH);
-            const auto nearEdge = [&](int x, int y) {
-                const auto near = [](int v, int edge) { return v >= edge - 4 && v < edge + 4; };
-                return near(x, marker.x) || near(x, marker.x + marker.w) || near(y, marker.y) ||
-                       near(y, marker.y + marker.h);
-            };
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; ++x) {
-                    if (nearEdge(grabX + x, grabY + y)) {
-                        continue;
-                    }
-                    const sample_target::Rgb want = TargetPixel(layer, grabX + x, grabY + y);
-                    const std::uint8_t* got = image.Pixel(x, y);
-                    if (std::abs(got[0] - want.r) > 40 || std::abs(got[1] - want.g) > 40 ||
-                        std::abs(got[2] - want.b) > 40) {
-                        return ::testing::AssertionFailure()
-                               << path << " does not show layer " << layer + 1 << " at " << x << ","
-                               << y;
-                    }
-                }
-            }
-            return ::testing::AssertionSuccess();
-        }
-        const auto bitmap = ReadBmp(path);
-        if (!bitmap || bitmap->width != w || bitmap->height != h) {
-            return ::testing::AssertionFailure()
-                   << path << " is no complete " << w << " x " << h << " BMP";
-        }
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                if (bitmap->At(x, y) != TargetPixel(layer, grabX + x, grabY + y)) {
-                    return ::testing::AssertionFailure() << path << " does not show layer "
-                                                         << layer + 1 << " at " << x << "," << y;
-                }
-            }
-        }
-        return ::testing::AssertionSuccess();
+        return FrameShowsTargetLayer(path, layer, grabX, grabY, w, h);
     }
 
     std::unique_ptr<SampleTargetProcess> target;

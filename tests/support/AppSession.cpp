@@ -119,6 +119,18 @@ Window DesktopUser::FindWindow(const std::string& title) const {
     return search(DefaultRootWindow(m_display), 0);
 }
 
+Window DesktopUser::FindWindowOf(long pid) const {
+    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+    for (const Window child : Children(m_display, DefaultRootWindow(m_display))) {
+        const auto owner = ReadProperty(m_display, child, pidAtom);
+        if (owner && owner->format == 32 && owner->count == 1 &&
+            *reinterpret_cast<const long*>(owner->bytes.data()) == pid && Viewable(child)) {
+            return child;
+        }
+    }
+    return 0;
+}
+
 std::string DesktopUser::Title(Window window) const {
     if (const auto name =
             ReadProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False));
@@ -291,15 +303,17 @@ std::string AppSettings::Text() const {
 
 // ---------------------------------------------------------------------------------------------
 
-AppSession::AppSession(const std::string& buildDir, const XServer::Options& server)
-    : m_buildDir(buildDir) {
+AppSession::AppSession(const std::string& buildDir, const XServer::Options& server,
+                       ProgramRunner runner)
+    : m_buildDir(buildDir), m_runner(std::move(runner)) {
     std::error_code error;
     if (m_folder.Path().empty() || !std::filesystem::create_directory(AppDir(), error)) {
         m_error = "cannot make the program's folder";
         return;
     }
-    const std::string program = ProgramUnderTest(m_buildDir);
-    std::filesystem::copy_file(program, AppDir() + "/layercopier", error);
+    const std::string program =
+        m_runner.program.empty() ? ProgramUnderTest(m_buildDir) : m_runner.program;
+    std::filesystem::copy_file(program, ProgramPath(), error);
     if (error) {
         m_error = "cannot copy " + program + ": " + error.message();
         return;
@@ -367,10 +381,12 @@ bool AppSession::Launch(std::chrono::milliseconds timeout) {
         m_launchError = m_error;
         return false;
     }
-    std::vector<std::string> argv = m_launcher;
-    argv.push_back(AppDir() + "/layercopier");
-    m_app = ChildProcess(argv, {m_server->DisplayEnv()}, -1, m_folder / "layercopier.log",
-                         m_folder.Path());
+    std::vector<std::string> argv = m_runner.launcher;
+    argv.insert(argv.end(), m_launcher.begin(), m_launcher.end());
+    argv.push_back(ProgramPath());
+    std::vector<std::string> environment = m_runner.environment;
+    environment.push_back(m_server->DisplayEnv());
+    m_app = ChildProcess(argv, environment, -1, m_folder / "layercopier.log", m_folder.Path());
     Display* display = m_user->XDisplay();
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     // Ours, not a window of an earlier run that the server has not destroyed yet.
@@ -443,9 +459,20 @@ void AppSession::PumpCaptions() {
 
 std::unique_ptr<SampleTargetProcess> AppSession::StartTarget(std::vector<std::string> args) {
     const std::string log = m_folder / ("target" + std::to_string(++m_targets) + ".log");
+    SampleTargetProcess::Launch launch{m_runner.launcher, m_runner.environment,
+                                       m_runner.hostPath ? m_runner.hostPath(log) : ""};
     auto target = std::make_unique<SampleTargetProcess>(
-        m_buildDir + "/sample-target", m_server->DisplayEnv(), log, std::move(args));
-    if (!target->WaitReady()) {
+        m_runner.target.empty() ? m_buildDir + "/sample-target" : m_runner.target,
+        m_server->DisplayEnv(), log, std::move(args), launch);
+    bool ready = target->WaitReady();
+    if (ready && !m_runner.launcher.empty()) {
+        // A launched target logs an id of its own system; its X window is its process's.
+        XWindow window = 0;
+        ready = WaitFor([&] { return (window = m_user->FindWindowOf(target->Process().Pid())); },
+                        std::chrono::seconds(5));
+        target->SetWindow(window);
+    }
+    if (!ready) {
         std::ifstream out(log + ".out");
         std::stringstream text;
         text << out.rdbuf();

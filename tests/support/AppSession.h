@@ -41,6 +41,9 @@ public:
     // A top-level window showing this title (the client, inside a window manager's frame);
     // 0 when there is none.
     XWindow FindWindow(const std::string& title) const;
+    // A viewable top-level window of this process (by _NET_WM_PID, without a window manager);
+    // 0 when there is none.
+    XWindow FindWindowOf(long pid) const;
     // _NET_WM_NAME, else WM_NAME, the bytes as they are; empty for a window that is gone.
     std::string Title(XWindow window) const;
     bool Viewable(XWindow window) const;
@@ -88,12 +91,28 @@ struct AppSettings {
     std::string Text() const;
 };
 
+// How a session runs the program and the sample target: the native build by default; the
+// Windows build through Wine (tests/support/WineSession.h).
+struct ProgramRunner {
+    // The program to copy into the session's folder (empty: ProgramUnderTest) and the name of
+    // that copy; the sample target (empty: the build folder's sample-target).
+    std::string program;
+    std::string programName = "layercopier";
+    std::string target;
+    // Words put before both, e.g. {"wine"}, and "NAME=value" entries added to their environment.
+    std::vector<std::string> launcher;
+    std::vector<std::string> environment;
+    // A file's path as the programs are told it (Wine's "Z:\\..." form); as it is when empty.
+    std::function<std::string(const std::string&)> hostPath;
+};
+
 class AppSession {
 public:
     static constexpr const char* kTitle = "Layercopier 0.2.1";
 
     // buildDir holds layercopier and sample-target.
-    explicit AppSession(const std::string& buildDir, const XServer::Options& server = {});
+    explicit AppSession(const std::string& buildDir, const XServer::Options& server = {},
+                        ProgramRunner runner = {});
     ~AppSession();
     AppSession(const AppSession&) = delete;
     AppSession& operator=(const AppSession&) = delete;
@@ -106,6 +125,8 @@ public:
     // The program's folder: its copy of the executable and its config.txt.
     std::string AppDir() const { return m_folder / "app"; }
     std::string ConfigPath() const { return AppDir() + "/config.txt"; }
+    // The copy of the program that Launch runs.
+    std::string ProgramPath() const { return AppDir() + "/" + m_runner.programName; }
 
     void WriteConfig(const std::string& text) const;
     // key -> value of every "key=value" line of config.txt; empty when there is no file.
@@ -155,6 +176,7 @@ private:
     void PumpCaptions();
 
     std::string m_buildDir;
+    ProgramRunner m_runner;
     std::string m_error;
     std::string m_launchError;
     TempDir m_folder;

@@ -7,10 +7,14 @@
 
 SampleTargetProcess::SampleTargetProcess(const std::string& executable,
                                          const std::string& displayEnv, const std::string& logPath,
-                                         std::vector<std::string> args)
+                                         std::vector<std::string> args, const Launch& launch)
     : m_logPath(logPath) {
-    args.insert(args.begin(), {executable, "--log", logPath});
-    m_process = ChildProcess(args, {displayEnv}, -1, logPath + ".out");
+    args.insert(args.begin(),
+                {executable, "--log", launch.logArg.empty() ? logPath : launch.logArg});
+    args.insert(args.begin(), launch.launcher.begin(), launch.launcher.end());
+    std::vector<std::string> environment = launch.environment;
+    environment.push_back(displayEnv);
+    m_process = ChildProcess(args, environment, -1, logPath + ".out");
 }
 
 std::vector<std::string> SampleTargetProcess::LogLines() const {

@@ -1,0 +1,185 @@
+// What the tests of the Windows build share: layercopier.exe in a fresh folder, the Win32
+// sample target, both under Wine on an X server of the test's own, driven with real clicks and
+// keys through XTEST (Wine ignores synthetic X events). Controls are clicked where Win32 laid
+// them out (window-layout.exe), not where dialog units would put them, since Wine's base units
+// differ from the classic ones.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WineSession.h"
+#include "platform/Wnd.h" // IDOK
+#include "res/resource.h"
+#include "tests/e2e/RunFixture.h"
+
+namespace wine_e2e {
+
+using namespace std::chrono_literals;
+using e2e::kTargetH;
+using e2e::kTargetW;
+
+inline const std::string& WinBuild() {
+    static const std::string dir = wine::WinBuildDir(LC_WIN_BUILD_DIR);
+    return dir;
+}
+
+// One prefix for the tests of this build, apart from the one the unit tests run in: every test
+// ends its Wine server, and with it every process in the prefix.
+inline const wine::Prefix& TestPrefix() {
+    static const wine::Prefix prefix(std::string(LC_BUILD_DIR) + "/wineprefix-e2e", LC_SOURCE_DIR);
+    return prefix;
+}
+
+// Ends the test's Wine processes last, after the session has stopped its own.
+struct WineServerStopper {
+    WineServerStopper() = default;
+    WineServerStopper(const WineServerStopper&) = delete;
+    WineServerStopper& operator=(const WineServerStopper&) = delete;
+    ~WineServerStopper() { TestPrefix().StopServer(); }
+};
+
+class WineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"layercopier.exe", "sample-target.exe", "window-layout.exe"}) {
+            ASSERT_TRUE(std::filesystem::exists(WinBuild() + "/" + program))
+                << "no " << program << " in " << WinBuild() << " (scripts/build-win makes it)";
+        }
+        const std::string prefixError = TestPrefix().Prepare();
+        ASSERT_EQ(prefixError, "");
+        ASSERT_EQ(session.Error(), "");
+    }
+
+    std::optional<wine::Layout> LayoutOf(const std::string& title) {
+        return wine::ReadLayout(session, WinBuild(), TestPrefix(), title);
+    }
+
+    // Starts the program and reads where its main window's buttons lie.
+    void Launch(const AppSettings& settings) {
+        session.WriteConfig(settings.Text());
+        ASSERT_TRUE(session.Launch(20s)) << session.LaunchError();
+        ASSERT_NO_FATAL_FAILURE(ReadMainLayout());
+    }
+
+    void ReadMainLayout() {
+        const auto layout = LayoutOf(AppSession::kTitle);
+        ASSERT_TRUE(layout) << "window-layout.exe found no main window";
+        mainLayout = *layout;
+    }
+
+    void ClickControl(const wine::Layout& layout, int id) {
+        const auto control = layout.controls.find(id);
+        ASSERT_NE(control, layout.controls.end()) << "no control " << id;
+        session.User().ClickAt(control->second.rect.CentreX(), control->second.rect.CentreY());
+    }
+
+    // The text a control of the window with this title shows now.
+    std::string ControlText(const std::string& title, int id) {
+        const auto layout = LayoutOf(title);
+        if (!layout || !layout->controls.contains(id)) {
+            return "<no control " + std::to_string(id) + " in \"" + title + "\">";
+        }
+        return layout->controls.at(id).text;
+    }
+
+    // The Start button's label, whatever the main window's caption is by now.
+    std::string StartLabel() {
+        std::string label = "<no main window>";
+        // The caption may change between reading it and finding the window by it.
+        session.WaitFor(
+            [&] {
+                const auto layout = LayoutOf(session.Caption());
+                if (!layout || !layout->controls.contains(IDC_START)) {
+                    return false;
+                }
+                label = layout->controls.at(IDC_START).text;
+                return true;
+            },
+            5s);
+        return label;
+    }
+
+    // The close box at the right end of the caption, which Wine draws itself.
+    void ClickCloseBox() {
+        const wine::Rect& client = mainLayout.client;
+        session.User().ClickAt(client.x + client.w - 6, (mainLayout.window.y + client.y) / 2);
+    }
+
+    // A message box of the program: captioned with the executable's name.
+    XWindow WaitMessageBox() { return e2e::WaitMessageBox(session, 5s); }
+
+    WineServerStopper stopper;
+    AppSession session{LC_BUILD_DIR, wine::ServerOptions(), wine::Runner(WinBuild(), TestPrefix())};
+    wine::Layout mainLayout;
+};
+
+// Capture runs over the sample target, placed below the main window so that neither covers
+// the other (covered parts of a window grab black under Wine).
+class WineRunTest : public WineTest {
+protected:
+    void StartTarget(std::vector<std::string> args) {
+        args.insert(args.end(), {"--pos", "100,300", "--size", "320x240"});
+        target = session.StartTarget(args);
+        ASSERT_NE(target, nullptr);
+        const auto layout = LayoutOf(session.User().Title(target->Window()));
+        ASSERT_TRUE(layout) << "window-layout.exe found no sample target";
+        targetLayout = *layout;
+        ASSERT_EQ(targetLayout.client.w, kTargetW);
+        ASSERT_EQ(targetLayout.client.h, kTargetH);
+    }
+
+    // The whole client area of the target, frames named <folder>/frames/layerNNNN as the
+    // program is told it: a Windows path.
+    AppSettings GrabClientArea(AppSettings settings) {
+        settings.x = targetLayout.client.x - targetLayout.window.x;
+        settings.y = targetLayout.client.y - targetLayout.window.y;
+        settings.w = kTargetW;
+        settings.h = kTargetH;
+        if (settings.imgBase.empty()) {
+            std::filesystem::create_directory(FramesDir());
+            settings.imgBase = wine::WindowsPath(FramesDir() + "/layer");
+        }
+        return settings;
+    }
+
+    std::string FramesDir() const { return session.Folder() / "frames"; }
+
+    // Start!, then a click onto the target, as the button's label asks.
+    void StartRun() {
+        runStart = session.Captions().size();
+        ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
+        session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
+    }
+
+    bool CaptionSeen(const std::string& caption) { return e2e::CaptionSeen(session, caption); }
+
+    bool WaitRunEnd() { return e2e::WaitRunEnd(session, runStart, 30s); }
+
+    // The key lines of the target's log: "press Home posted", "press Next real", ...
+    std::vector<std::string> KeysReceived() const {
+        std::vector<std::string> keys;
+        for (const std::string& line : target->LogLines()) {
+            if (line.rfind("press ", 0) == 0) {
+                keys.push_back(line);
+            }
+        }
+        return keys;
+    }
+
+    static std::vector<std::string> HomeThenPageDowns(int count) {
+        std::vector<std::string> keys = {"press Home posted"};
+        keys.insert(keys.end(), count, "press Next posted");
+        return keys;
+    }
+
+    std::unique_ptr<SampleTargetProcess> target;
+    wine::Layout targetLayout;
+    std::size_t runStart = 0;
+};
+
+} // namespace wine_e2e
