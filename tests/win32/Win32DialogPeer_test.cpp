@@ -148,6 +148,33 @@ TEST_F(Win32DialogPeerTest, SystemCommandsReachTheProgramWholeAndDefaultComplete
     EXPECT_EQ(dialog.commands, (std::vector<int>{IDCANCEL}));
 }
 
+// DS_CENTERMOUSE: centred on the pointer, and kept on the screen near its edge.
+TEST_F(Win32DialogPeerTest, TheConfigurationDialogOpensCentredOnThePointer) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    const struct {
+        POINT pointer;
+        bool centred;
+    } cases[] = {{{400, 300}, true}, {{work.left + 2, work.top + 2}, false}};
+    for (const auto& each : cases) {
+        ASSERT_TRUE(SetCursorPos(each.pointer.x, each.pointer.y));
+        ScriptedDialog dialog(ConfigDialogTemplate());
+        Rect rect;
+        dialog.onInit = [&](ScriptedDialog& self) {
+            rect = self.GetWindowRect();
+            self.EndDialog(IDOK);
+        };
+        dialog.DoModal();
+        if (each.centred) {
+            EXPECT_NEAR((rect.left + rect.right) / 2, each.pointer.x, 1);
+            EXPECT_NEAR((rect.top + rect.bottom) / 2, each.pointer.y, 1);
+        } else {
+            EXPECT_EQ(rect.left, work.left);
+            EXPECT_EQ(rect.top, work.top);
+        }
+    }
+}
+
 // Enter clicks the hidden default button, not IDOK; Escape is IDCANCEL.
 TEST_F(Win32DialogPeerTest, EnterGoesToTheHiddenDefaultButtonAndEscapeCancels) {
     ScriptedDialog dialog(CaptureDialogTemplate());
