@@ -5,6 +5,7 @@
 #include "platform/WinApp.h"
 #include "platform/win32/Win32DialogTemplate.h"
 #include "platform/win32/Win32Icon.h"
+#include "platform/win32/Win32Platform.h"
 #include "platform/win32/Win32Text.h"
 
 namespace {
@@ -29,11 +30,11 @@ Win32DialogPeer::~Win32DialogPeer() = default;
 // framework chooses it; the main window itself has none.
 HWND Win32DialogPeer::OwnerWindow() const {
     if (CWnd* parent = m_owner.Parent()) {
-        return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(parent->GetSafeHwnd()));
+        return Win32Platform::ToHwnd(parent->GetSafeHwnd());
     }
     const CWinApp* app = AfxGetApp();
     if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd != &m_owner) {
-        return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(app->m_pMainWnd->GetSafeHwnd()));
+        return Win32Platform::ToHwnd(app->m_pMainWnd->GetSafeHwnd());
     }
     return nullptr;
 }
@@ -267,5 +268,5 @@ void Win32DialogPeer::KillTimer(unsigned id) {
 }
 
 WindowId Win32DialogPeer::GetWindowId() const {
-    return static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(m_hwnd));
+    return Win32Platform::ToWindowId(m_hwnd);
 }

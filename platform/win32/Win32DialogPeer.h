@@ -19,8 +19,6 @@ public:
     Win32DialogPeer(const Win32DialogPeer&) = delete;
     Win32DialogPeer& operator=(const Win32DialogPeer&) = delete;
 
-    HWND Handle() const { return m_hwnd; }
-
     // IDialogPeer
     int RunModal() override;
     void EndModal(int result) override;
