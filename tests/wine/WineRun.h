@@ -78,15 +78,6 @@ protected:
         session.User().ClickAt(control->second.rect.CentreX(), control->second.rect.CentreY());
     }
 
-    // The text a control of the window with this title shows now.
-    std::string ControlText(const std::string& title, int id) {
-        const auto layout = LayoutOf(title);
-        if (!layout || !layout->controls.contains(id)) {
-            return "<no control " + std::to_string(id) + " in \"" + title + "\">";
-        }
-        return layout->controls.at(id).text;
-    }
-
     // The Start button's label, whatever the main window's caption is by now.
     std::string StartLabel() {
         std::string label = "<no main window>";
