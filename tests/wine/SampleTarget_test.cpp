@@ -79,5 +79,21 @@ TEST_F(SampleTargetTest, RealKeysStepThroughTheLayersAndStayOnTheLast) {
     EXPECT_EQ(layers, (std::vector<std::string>{"layer 2", "layer 3", "layer 1"}));
 }
 
+// A slow target: each key takes effect --react-delay after it came, in order.
+TEST_F(SampleTargetTest, ReactDelayHoldsEachKeyBackThatLong) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "3", "--react-delay", "600"}));
+    session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
+    const auto pressed = std::chrono::steady_clock::now();
+    session.User().Key("Next");
+    session.User().Key("Next");
+    ASSERT_TRUE(session.WaitFor([&] { return KeysReceived().size() == 2; }, 5s));
+    ASSERT_TRUE(target->WaitForLine("layer 3", 1, 5s));
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, 600ms);
+    EXPECT_EQ(session.User().Title(target->Window()), "Layer 3 of 3");
+    const auto lines = target->LogLines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"layer 2", "layer 3"}));
+}
+
 } // namespace
 } // namespace wine_e2e
