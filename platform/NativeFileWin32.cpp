@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include "platform/Win32SystemMessage.h"
+
 namespace native_file {
 
 namespace {
@@ -16,17 +18,14 @@ std::string ReasonOf(int err) {
     return std::strerror(err);
 }
 
-// The system's text for a Win32 error, without the trailing period and line end.
-std::string ReasonOfWin32(DWORD err) {
-    char text[512] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, err, 0, text, sizeof text, nullptr);
-    std::string reason(text, n);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == '.' || reason.back() == ' ')) {
+// The system's message for the last Win32 error, worded as the C runtime's reasons beside it
+// are: without a closing period ("Access denied").
+std::string LastWin32Reason() {
+    std::string reason = SystemMessage(GetLastError());
+    if (!reason.empty() && reason.back() == '.') {
         reason.pop_back();
     }
-    return reason.empty() ? "error " + std::to_string(err) : reason;
+    return reason;
 }
 
 } // namespace
@@ -83,7 +82,7 @@ bool Replace(const std::string& from, const std::string& to, std::string& reason
     // The C runtime's rename refuses an existing target; MoveFileEx replaces it in one step.
     if (!MoveFileExA(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        reason = ReasonOfWin32(GetLastError());
+        reason = LastWin32Reason();
         return false;
     }
     return true;

@@ -5,9 +5,8 @@
 
 #include <string>
 
-// The system's message for an error code ("Invalid window handle."), or "error N" when it has
-// none.
-std::string SystemMessage(DWORD code);
+#include "platform/Win32SystemMessage.h"
+
 // What failed and why: the message for GetLastError, or "<what> failed" when the call left no
 // error code (GDI calls often do not).
 std::string LastErrorReason(const char* what);
