@@ -1,9 +1,5 @@
 #include "WineSession.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,33 +25,6 @@ std::optional<int> RunToEnd(const std::vector<std::string>& argv,
         process.Stop();
     }
     return status;
-}
-
-// Held while the prefix is being changed, so that two test programs never do it at once.
-class FileLock {
-public:
-    explicit FileLock(const std::string& path)
-        : m_fd(open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
-        if (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0) {
-            close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~FileLock() {
-        if (m_fd >= 0) {
-            close(m_fd); // releases the lock
-        }
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool Held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-bool IsUndecorated(const std::string& prefix) {
-    return ReadWholeFile(prefix + "/user.reg").find("\"Decorated\"=\"N\"") != std::string::npos;
 }
 
 // window-layout.exe writes a line break as \n and a backslash as \\, after a blank.
@@ -96,31 +65,13 @@ std::vector<std::string> Prefix::Environment() const {
 }
 
 std::string Prefix::Prepare() const {
-    // scripts/wine-prefix makes the prefix once, under a lock of its own.
-    const auto made = RunToEnd({m_sourceDir + "/scripts/wine-prefix"}, Environment(), 120s, "");
+    // scripts/wine-prefix makes the prefix once, under a lock of its own. Without a window
+    // manager Wine leaves frames black unless it draws them itself (Decorated=N).
+    std::vector<std::string> environment = Environment();
+    environment.push_back("LC_WINE_DECORATED=N");
+    const auto made = RunToEnd({m_sourceDir + "/scripts/wine-prefix"}, environment, 120s, "");
     if (made != 0) {
         return "cannot make the Wine prefix " + m_path;
-    }
-    if (IsUndecorated(m_path)) {
-        return {};
-    }
-    const FileLock lock(m_path + ".decorated.lock");
-    if (!lock.Held()) {
-        return "cannot lock " + m_path;
-    }
-    if (IsUndecorated(m_path)) {
-        return {};
-    }
-    // Without a window manager Wine leaves frames black unless it draws them itself. The
-    // registry reaches user.reg when the server ends, which --wait waits for.
-    std::vector<std::string> environment = Environment();
-    const auto set =
-        RunToEnd({"env", "-u", "DISPLAY", "wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver",
-                  "/v", "Decorated", "/t", "REG_SZ", "/d", "N", "/f"},
-                 environment, 60s, "/dev/null");
-    const auto ended = RunToEnd({"wineserver", "--wait"}, environment, 60s, "/dev/null");
-    if (set != 0 || ended != 0 || !IsUndecorated(m_path)) {
-        return "cannot set Decorated=N in " + m_path;
     }
     return {};
 }
