@@ -120,15 +120,19 @@ Window DesktopUser::FindWindow(const std::string& title) const {
 }
 
 Window DesktopUser::FindWindowOf(long pid) const {
-    const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
     for (const Window child : Children(m_display, DefaultRootWindow(m_display))) {
-        const auto owner = ReadProperty(m_display, child, pidAtom);
-        if (owner && owner->format == 32 && owner->count == 1 &&
-            *reinterpret_cast<const long*>(owner->bytes.data()) == pid && Viewable(child)) {
+        if (BelongsTo(child, pid) && Viewable(child)) {
             return child;
         }
     }
     return 0;
+}
+
+bool DesktopUser::BelongsTo(Window window, long pid) const {
+    const auto owner =
+        ReadProperty(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False));
+    return owner && owner->format == 32 && owner->count == 1 &&
+           *reinterpret_cast<const long*>(owner->bytes.data()) == pid;
 }
 
 std::string DesktopUser::Title(Window window) const {
@@ -388,17 +392,11 @@ bool AppSession::Launch(std::chrono::milliseconds timeout) {
     environment.push_back(m_server->DisplayEnv());
     m_app = ChildProcess(argv, environment, -1, m_folder / "layercopier.log", m_folder.Path());
     Display* display = m_user->XDisplay();
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    // Ours, not a window of an earlier run that the server has not destroyed yet.
-    const auto ours = [&](Window window) {
-        const auto pid = ReadProperty(display, window, pidAtom);
-        return pid && pid->format == 32 && pid->count == 1 &&
-               *reinterpret_cast<const long*>(pid->bytes.data()) == m_app.Pid();
-    };
     const bool shown = WaitFor(
         [&] {
+            // Ours, not a window of an earlier run that the server has not destroyed yet.
             const Window window = m_user->FindWindow(kTitle);
-            if (window != 0 && ours(window) && m_user->Viewable(window)) {
+            if (window != 0 && m_user->BelongsTo(window, m_app.Pid()) && m_user->Viewable(window)) {
                 m_main = window;
             }
             return m_main != 0 || !m_app.Running();

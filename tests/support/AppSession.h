@@ -44,6 +44,8 @@ public:
     // A viewable top-level window of this process (by _NET_WM_PID, without a window manager);
     // 0 when there is none.
     XWindow FindWindowOf(long pid) const;
+    // Whether the window's _NET_WM_PID names this process.
+    bool BelongsTo(XWindow window, long pid) const;
     // _NET_WM_NAME, else WM_NAME, the bytes as they are; empty for a window that is gone.
     std::string Title(XWindow window) const;
     bool Viewable(XWindow window) const;
