@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+// Bytes from one row to the next when rows are padded to four bytes, as GDI bitmaps, DIBs and X
+// images of 32-bit scanline padding lay them out.
+inline std::ptrdiff_t DwordAlignedStride(int width, int bitsPerPixel) {
+    return ((static_cast<std::ptrdiff_t>(width) * bitsPerPixel + 31) / 32) * 4;
+}
+
 // One colour-table entry, laid out as in a DIB (RGBQUAD).
 struct RgbQuad {
     std::uint8_t blue = 0;

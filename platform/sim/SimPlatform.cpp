@@ -113,7 +113,7 @@ bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, 
     }
     const SimWindow& source = isDialog ? dialogFace : it->second;
     const int bytesPerPixel = m_depth / 8;
-    const std::ptrdiff_t stride = ((static_cast<std::ptrdiff_t>(w) * m_depth + 31) / 32) * 4;
+    const std::ptrdiff_t stride = DwordAlignedStride(w, m_depth);
     m_grabBuffer.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
     for (int row = 0; row < h; ++row) {
         for (int col = 0; col < w; ++col) {

@@ -126,7 +126,7 @@ bool Win32ScreenGrabber::Grab(HWND window, int x, int y, int w, int h, ScreenBit
     } // GetDIBits wants the bitmap out of every context
 
     const PixelFormat format = DisplayFormat(windowDc.get(), bitmap.get());
-    const std::ptrdiff_t stride = ((static_cast<std::ptrdiff_t>(w) * format.bits + 31) / 32) * 4;
+    const std::ptrdiff_t stride = DwordAlignedStride(w, format.bits);
     try {
         m_pixels.resize(static_cast<std::size_t>(stride) * h);
     } catch (const std::bad_alloc&) {

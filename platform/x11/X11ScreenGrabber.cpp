@@ -238,8 +238,7 @@ bool X11ScreenGrabber::Grab(long x, long y, int w, int h, ScreenBitmap& frame, s
     }
 
     // Part of the rectangle is off the screen, or the pixels need converting: compose.
-    const std::ptrdiff_t stride =
-        ((static_cast<std::ptrdiff_t>(w) * format.bitsPerPixel + 31) / 32) * 4;
+    const std::ptrdiff_t stride = DwordAlignedStride(w, format.bitsPerPixel);
     try {
         m_compose.resize(static_cast<std::size_t>(stride) * h);
     } catch (const std::bad_alloc&) {
