@@ -227,8 +227,7 @@ TEST_F(CaptureAppTest, DefaultImageBaseIsTheHomeBufferOnLinuxAndCBufferOnWindows
     m_sim.homeDirectory = "C:\\users\\tester";
     m_app.SetDefaults();
     EXPECT_EQ(m_app.m_sImgBase, "C:\\buffer");
-    return;
-#endif
+#else
     const struct {
         const char* home;
         const char* expected;
@@ -244,6 +243,7 @@ TEST_F(CaptureAppTest, DefaultImageBaseIsTheHomeBufferOnLinuxAndCBufferOnWindows
         m_app.SetDefaults();
         EXPECT_EQ(m_app.m_sImgBase, c.expected) << c.home;
     }
+#endif
 }
 
 TEST_F(CaptureAppTest, FailedSavesAreReportedAtFirstStartAndAtExit) {
