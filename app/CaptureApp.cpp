@@ -1,6 +1,7 @@
 #include "app/CaptureApp.h"
 
 #include "app/ProfileFile.h"
+#include "app/SettingsLocation.h"
 #include "capture/CaptureDlg.h"
 #include "platform/Platform.h"
 
@@ -72,6 +73,13 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
     m_sExeDir =
         separator == std::string::npos ? std::string() : m_sModulePath.substr(0, separator + 1);
 
+    const std::string folder = SettingsFolder(m_sExeDir, CurrentSettingsEnvironment());
+    if (!bRead && folder != m_sExeDir) {
+        // An installed program's settings folder may not exist yet; a failure to make it shows
+        // as the failed write below. The executable's own folder is never made.
+        std::string ignored;
+        CreateSettingsFolder(folder, ignored);
+    }
     CProfileFile store(SettingsFilePath(), "Main", true);
     bool saved = true;
     // Every key is exchanged even after a failed write; the first reason is the one reported.
@@ -112,7 +120,7 @@ void CCaptureApp::SetDefaults() {
 }
 
 std::string CCaptureApp::SettingsFilePath() const {
-    return m_sExeDir + kSettingsFileName;
+    return SettingsFolder(m_sExeDir, CurrentSettingsEnvironment()) + kSettingsFileName;
 }
 
 void CCaptureApp::ReportSaveFailure(const std::string& reason) {

@@ -16,11 +16,12 @@ class CCaptureApp : public CWinApp {
 
     bool InitInstance() override;
 
-    // Loads (bRead) or saves the eleven settings through config.txt beside the executable.
+    // Loads (bRead) or saves the eleven settings through config.txt (beside the executable, or
+    // in the user's configuration folder for an installed program: app/SettingsLocation.h).
     // A save reports whether the file was written, with the system's reason when it was not.
     bool ExchangeSettings(bool bRead, std::string* error = nullptr);
     void SetDefaults();
-    // config.txt in m_sExeDir, as the last load or save found it.
+    // config.txt for m_sExeDir, as the last load or save found it.
     std::string SettingsFilePath() const;
 
     std::string m_sModulePath;

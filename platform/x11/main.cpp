@@ -2,14 +2,24 @@
 // application object.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/CaptureApp.h"
+#include "app/CommandLine.h"
 #include "platform/WinApp.h"
 #include "platform/x11/FltkQuitSignals.h"
 #include "platform/x11/FltkUi.h"
 #include "platform/x11/X11Platform.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const CommandLineAnswer command =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!command.run) {
+        std::fputs(command.output.c_str(), stdout);
+        std::fputs(command.error.c_str(), stderr);
+        return std::fflush(stdout) == 0 ? command.status : 1;
+    }
+
     // Names the application object, so that the linker keeps it and it exists from here on.
     CCaptureApp& app = CaptureApp();
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and packs the Debian package, as a user would, and
+# checks what lands where: the executable, its desktop entry and icon, the package's files and
+# dependencies, and the executable's --version, --help and refused arguments.
+set -euo pipefail
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0 checks=0
+check() { # description, command...
+    local what=$1
+    shift
+    checks=$((checks + 1))
+    if ! "$@" >"$tmp/out" 2>&1; then
+        echo "FAIL $what"
+        cat "$tmp/out"
+        failures=$((failures + 1))
+    fi
+}
+
+cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+check "the executable" test -x "$tmp/prefix/bin/layercopier"
+check "the desktop entry" desktop-file-validate "$tmp/prefix/share/applications/layercopier.desktop"
+check "a Graphics program" grep -qx 'Categories=Graphics;' "$tmp/prefix/share/applications/layercopier.desktop"
+check "the icon is a 32 x 32 PNG" bash -c "identify -format '%m %wx%h' '$tmp/prefix/share/icons/hicolor/32x32/apps/layercopier.png' | grep -qx 'PNG 32x32'"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+check "--version" bash -c "[ \"\$(env -u DISPLAY '$tmp/prefix/bin/layercopier' --version)\" = 'layercopier $version' ]"
+check "--help" bash -c "env -u DISPLAY '$tmp/prefix/bin/layercopier' --help | head -n1 | grep -qx 'Usage: layercopier \\[--help | --version\\]'"
+refused() {
+    local status=0
+    env -u DISPLAY "$tmp/prefix/bin/layercopier" --bogus >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+    [ "$status" -eq 2 ] && [ ! -s "$tmp/stdout" ] && [ "$(wc -l <"$tmp/stderr")" -eq 1 ]
+}
+check "another argument: one line on stderr, status 2" refused
+
+(cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/deb" >/dev/null)
+deb=$(ls "$tmp/deb"/layercopier_"$version"_amd64.deb)
+check "the package's files" bash -c "dpkg-deb -c '$deb' | awk '{print \$6}' | grep -E 'layercopier(\\.desktop|\\.png)?\$' | sort | tr '\\n' ' ' | grep -qx './usr/bin/layercopier ./usr/share/applications/layercopier.desktop ./usr/share/icons/hicolor/32x32/apps/layercopier.png '"
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libfltk1.3 libx11-6 libxext6 libxtst6 libjpeg62-turbo; do
+    check "depends on $package" grep -qE "(^|, )$package( |,|\$)" <<<"$depends"
+done
+
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,47 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CommandLine, NoArgumentsRunsTheProgram) {
+    const CommandLineAnswer answer = ParseCommandLine({});
+    EXPECT_TRUE(answer.run);
+    EXPECT_EQ(answer.output, "");
+    EXPECT_EQ(answer.error, "");
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndSucceed) {
+    const CommandLineAnswer help = ParseCommandLine({"--help"});
+    EXPECT_FALSE(help.run);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: layercopier [--help | --version]\n", 0), 0u);
+    EXPECT_EQ(help.error, "");
+
+    const CommandLineAnswer version = ParseCommandLine({"--version"});
+    EXPECT_FALSE(version.run);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("layercopier ") + LC_TEST_VERSION + "\n");
+}
+
+TEST(CommandLine, AnythingElseIsOneLineOnStandardErrorAndStatusTwo) {
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {{"-h"}, "-h"}, {{"--verbose"}, "--verbose"},           {{"file.txt"}, "file.txt"},
+        {{""}, ""},     {{"--help", "--version"}, "--version"}, {{"--version", "x"}, "x"},
+    };
+    for (const auto& c : cases) {
+        const CommandLineAnswer answer = ParseCommandLine(c.args);
+        EXPECT_FALSE(answer.run) << c.named;
+        EXPECT_EQ(answer.status, 2) << c.named;
+        EXPECT_EQ(answer.output, "") << c.named;
+        EXPECT_EQ(answer.error,
+                  "layercopier: unexpected argument '" + c.named + "' (see layercopier --help)\n");
+    }
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "app/SettingsLocation.h"
+
+#include "TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "app/CaptureApp.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace {
+
+TEST(SettingsFolder, BesideTheExecutableUnlessItSitsInAnInstallBinFolder) {
+    const SettingsEnvironment installed{{"/usr/local/bin", "/usr/bin"}, "", "/home/ann"};
+    const struct {
+        std::string exeDir;
+        SettingsEnvironment environment;
+        std::string expected;
+    } cases[] = {
+        // A build folder or a portable copy keeps its file beside the executable.
+        {"/home/ann/src/build/", installed, "/home/ann/src/build/"},
+        {"/usr/local/bin/sub/", installed, "/usr/local/bin/sub/"},
+        {"/usr/local/", installed, "/usr/local/"},
+        {"", installed, ""},
+        // Installed from the prefix or from the package: the user's configuration folder.
+        {"/usr/local/bin/", installed, "/home/ann/.config/layercopier/"},
+        {"/usr/bin/", installed, "/home/ann/.config/layercopier/"},
+        {"/usr/bin/", {{"/usr/bin"}, "", "/root/"}, "/root/.config/layercopier/"},
+        // XDG_CONFIG_HOME when it is absolute; a relative one is ignored.
+        {"/usr/bin/", {{"/usr/bin"}, "/cfg/", "/home/ann"}, "/cfg/layercopier/"},
+        {"/usr/bin/", {{"/usr/bin"}, "cfg", "/home/ann"}, "/home/ann/.config/layercopier/"},
+        // Nowhere else to go: beside the executable after all.
+        {"/usr/bin/", {{"/usr/bin"}, "", ""}, "/usr/bin/"},
+        {"/usr/bin/", {{"/usr/bin"}, "", "home"}, "/usr/bin/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SettingsFolder(c.exeDir, c.environment), c.expected)
+            << c.exeDir << " xdg=" << c.environment.xdgConfigHome << " home=" << c.environment.home;
+    }
+}
+
+#ifndef _WIN32
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+            m_had = true;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (m_had) {
+            setenv(m_name, m_old.c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST(SettingsFolder, TheInstalledProgramMakesItsFolderAndSavesThere) {
+    TempDir configHome;
+    const ScopedEnvironment xdg("XDG_CONFIG_HOME", configHome.Path());
+    const std::string binDir = CurrentSettingsEnvironment().installBinDirs.at(0);
+    SimPlatform sim;
+    sim.moduleFileName = binDir + "/layercopier";
+    SetPlatform(&sim);
+    CCaptureApp& app = CaptureApp();
+    app.SetDefaults();
+
+    std::string error;
+    EXPECT_TRUE(app.ExchangeSettings(false, &error)) << error;
+    const std::string expected = configHome / "layercopier/config.txt";
+    EXPECT_EQ(app.SettingsFilePath(), expected);
+    EXPECT_NE(ReadWholeFile(expected).find("m_nW=384\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(binDir + "/config.txt.tmp"));
+
+    app.m_nW = 0;
+    app.ExchangeSettings(true);
+    EXPECT_EQ(app.m_nW, 384);
+    SetPlatform(nullptr);
+}
+#endif
+
+} // namespace
