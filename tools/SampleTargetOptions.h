@@ -20,6 +20,14 @@ struct Options {
     std::string logPath;
     int reactDelayMs = 0;
     bool netWmName = true;
+    // Page Down (or the next key) on the last layer goes back to the first, as many viewers do.
+    bool wrap = false;
+    // The title stays the first layer's whatever the layer, as in document viewers.
+    bool staticTitle = false;
+    // The key that moves to the next layer, as an X keysym name; Home always goes to the first.
+    std::string nextKey = "Next";
+    // How long after the title changes the new layer's pixels follow (a slow renderer).
+    int drawDelayMs = 0;
 };
 
 inline bool ParsePair(const char* text, char separator, int& a, int& b) {
@@ -64,6 +72,14 @@ inline Parsed ParseOptions(int argc, char** argv, const char* usage, Options& op
             }
             return Parsed::Help;
         }
+        if (arg == "--wrap") {
+            options.wrap = true;
+            continue;
+        }
+        if (arg == "--static-title") {
+            options.staticTitle = true;
+            continue;
+        }
         if (extraFlag && extraFlag(arg, options)) {
             continue;
         }
@@ -99,6 +115,11 @@ inline Parsed ParseOptions(int argc, char** argv, const char* usage, Options& op
             options.logPath = value;
         } else if (arg == "--react-delay") {
             ok = ParseCount(value, 0, 600000, options.reactDelayMs);
+        } else if (arg == "--draw-delay") {
+            ok = ParseCount(value, 0, 600000, options.drawDelayMs);
+        } else if (arg == "--next-key") {
+            options.nextKey = value;
+            ok = !options.nextKey.empty();
         } else {
             if (err != nullptr) {
                 std::fprintf(err, "sample-target: unknown option %s\n%s", arg.c_str(), usage);
@@ -148,6 +169,26 @@ inline std::string LayerTitle(const Options& options, int layer) {
         return options.titles[layer];
     }
     return "Layer " + std::to_string(layer + 1) + " of " + std::to_string(options.layers);
+}
+
+// The layer that a key press leads to from layer: Home gives the first, the next key the next
+// one (on the last: the first with --wrap, else the last again); other keys change nothing.
+inline int LayerAfterKey(const Options& options, int layer, bool home, bool next) {
+    if (home) {
+        return 0;
+    }
+    if (!next) {
+        return layer;
+    }
+    if (layer + 1 < options.layers) {
+        return layer + 1;
+    }
+    return options.wrap ? 0 : layer;
+}
+
+// The title the window shows on a layer.
+inline std::string ShownTitle(const Options& options, int layer) {
+    return LayerTitle(options, options.staticTitle ? 0 : layer);
 }
 
 } // namespace sample_target

@@ -1,6 +1,8 @@
 // sample-target: a plain Xlib window that shows N "layers", the way a 3D application's preview
 // window does for Layercopier. Home shows the first layer, Page Down the next one; on the last
 // layer Page Down changes nothing. The title names the layer, so a capture run ends there.
+// Options make it behave like other kinds of viewers: wrapping around, keeping one title,
+// stepping with another key, drawing a layer some time after its title.
 //
 // Each layer fills the window with its own colour and draws a marker box whose place depends on
 // the layer (tools/SampleTargetLayout.h, which the tests share).
@@ -15,6 +17,11 @@
 //                     "press|release <keysym> real|synthetic" per key and "layer <n>" (from 1)
 //                     per change of layer
 //   --react-delay MS  wait this long after a key before changing layer (a slow target)
+//   --draw-delay MS   change the title at once, draw the layer this long later (a slow renderer);
+//                     the log then says "drawn <n>" when the pixels follow
+//   --wrap            the next key on the last layer goes to the first
+//   --static-title    the title stays the first layer's
+//   --next-key NAME   the keysym that goes to the next layer (default Next, i.e. Page Down)
 //   --no-net-wm-name  set only WM_NAME, not _NET_WM_NAME
 //   --help            this text
 //
@@ -46,7 +53,8 @@ using Clock = std::chrono::steady_clock;
 
 const char kUsage[] =
     "usage: sample-target [--layers N] [--titles a,b,c] [--title TEXT]... [--size WxH]\n"
-    "                     [--pos X,Y] [--log FILE] [--react-delay MS] [--no-net-wm-name]\n"
+    "                     [--pos X,Y] [--log FILE] [--react-delay MS] [--draw-delay MS]\n"
+    "                     [--wrap] [--static-title] [--next-key KEYSYM] [--no-net-wm-name]\n"
     "Shows N layers; Home = first layer, Page Down = next (stays on the last).\n";
 
 using sample_target::Options;
@@ -62,13 +70,14 @@ public:
 
     bool Create();
     int Run();
+    bool SetNextKey(const std::string& name);
 
 private:
-    std::string Title(int layer) const;
     void SetTitle();
     unsigned long Pixel(sample_target::Rgb colour);
     void Draw();
     void ApplyKey(KeySym key);
+    void DrawHeldBackLayer();
     void Log(const std::string& line);
 
     Display* m_display;
@@ -79,15 +88,15 @@ private:
     Atom m_deleteWindow = None;
     Atom m_netWmName = None;
     Atom m_utf8String = None;
-    int m_layer = 0;
+    int m_layer = 0;      // the layer the title names
+    int m_drawnLayer = 0; // the layer the pixels show
+    KeySym m_nextKey = NoSymbol;
     bool m_ready = false;
+    Clock::time_point m_drawDue{}; // when the held-back drawing of m_layer is due
+    bool m_drawPending = false;
     std::map<unsigned long, unsigned long> m_pixels; // 0xRRGGBB -> allocated pixel
     std::deque<std::pair<Clock::time_point, KeySym>> m_pending;
 };
-
-std::string SampleTarget::Title(int layer) const {
-    return sample_target::LayerTitle(m_options, layer);
-}
 
 void SampleTarget::Log(const std::string& line) {
     if (m_log != nullptr) {
@@ -97,7 +106,7 @@ void SampleTarget::Log(const std::string& line) {
 }
 
 void SampleTarget::SetTitle() {
-    const std::string title = Title(m_layer);
+    const std::string title = sample_target::ShownTitle(m_options, m_layer);
     const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
     const int length = static_cast<int>(title.size());
     // Bytes as they are: WM_NAME is STRING in name only, as in many real applications.
@@ -133,11 +142,11 @@ unsigned long SampleTarget::Pixel(sample_target::Rgb colour) {
 }
 
 void SampleTarget::Draw() {
-    XSetForeground(m_display, m_gc, Pixel(sample_target::LayerColour(m_layer)));
+    XSetForeground(m_display, m_gc, Pixel(sample_target::LayerColour(m_drawnLayer)));
     XFillRectangle(m_display, m_window, m_gc, 0, 0, m_options.width, m_options.height);
     const sample_target::Box box =
-        sample_target::MarkerBox(m_layer, m_options.width, m_options.height);
-    XSetForeground(m_display, m_gc, Pixel(sample_target::MarkerColour(m_layer)));
+        sample_target::MarkerBox(m_drawnLayer, m_options.width, m_options.height);
+    XSetForeground(m_display, m_gc, Pixel(sample_target::MarkerColour(m_drawnLayer)));
     XFillRectangle(m_display, m_window, m_gc, box.x, box.y, box.w, box.h);
 }
 
@@ -185,20 +194,36 @@ bool SampleTarget::Create() {
     return true;
 }
 
+bool SampleTarget::SetNextKey(const std::string& name) {
+    m_nextKey = XStringToKeysym(name.c_str());
+    return m_nextKey != NoSymbol;
+}
+
 void SampleTarget::ApplyKey(KeySym key) {
     const int before = m_layer;
-    if (key == XK_Home) {
-        m_layer = 0;
-    } else if (key == XK_Next && m_layer + 1 < m_options.layers) {
-        ++m_layer;
+    m_layer = sample_target::LayerAfterKey(m_options, m_layer, key == XK_Home, key == m_nextKey);
+    if (m_layer == before) {
+        return;
     }
-    if (m_layer != before) {
+    if (m_options.drawDelayMs == 0) {
+        m_drawnLayer = m_layer;
         Draw();
-        SetTitle();
-        // Done by the server before the log says so: tests read the title after that line.
-        XSync(m_display, False);
-        Log("layer " + std::to_string(m_layer + 1));
+    } else {
+        m_drawDue = Clock::now() + std::chrono::milliseconds(m_options.drawDelayMs);
+        m_drawPending = true;
     }
+    SetTitle();
+    // Done by the server before the log says so: tests read the title after that line.
+    XSync(m_display, False);
+    Log("layer " + std::to_string(m_layer + 1));
+}
+
+void SampleTarget::DrawHeldBackLayer() {
+    m_drawPending = false;
+    m_drawnLayer = m_layer;
+    Draw();
+    XSync(m_display, False);
+    Log("drawn " + std::to_string(m_drawnLayer + 1));
 }
 
 int SampleTarget::Run() {
@@ -210,11 +235,21 @@ int SampleTarget::Run() {
             m_pending.pop_front();
             ApplyKey(key);
         }
+        if (m_drawPending && m_drawDue <= Clock::now()) {
+            DrawHeldBackLayer();
+        }
         if (XPending(m_display) == 0) {
             int timeout = -1;
+            std::vector<Clock::time_point> due;
             if (!m_pending.empty()) {
+                due.push_back(m_pending.front().first);
+            }
+            if (m_drawPending) {
+                due.push_back(m_drawDue);
+            }
+            if (!due.empty()) {
                 const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    m_pending.front().first - Clock::now());
+                    *std::min_element(due.begin(), due.end()) - Clock::now());
                 timeout = static_cast<int>(std::max<long long>(0, wait.count() + 1));
             }
             pollfd p{fd, POLLIN, 0};
@@ -246,7 +281,7 @@ int SampleTarget::Run() {
             const char* name = XKeysymToString(key);
             Log(std::string(event.type == KeyPress ? "press " : "release ") +
                 (name != nullptr ? name : "?") + (event.xkey.send_event ? " synthetic" : " real"));
-            if (event.type == KeyPress && (key == XK_Home || key == XK_Next)) {
+            if (event.type == KeyPress && (key == XK_Home || key == m_nextKey)) {
                 if (m_options.reactDelayMs == 0) {
                     ApplyKey(key);
                 } else {
@@ -293,6 +328,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     SampleTarget target(display.get(), options, log.get());
+    if (!target.SetNextKey(options.nextKey)) {
+        std::fprintf(stderr, "sample-target: no keysym is named %s\n", options.nextKey.c_str());
+        return 2;
+    }
     if (!target.Create()) {
         std::fprintf(stderr, "sample-target: cannot create the window\n");
         return 1;

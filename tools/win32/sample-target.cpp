@@ -14,6 +14,11 @@
 //                     change of layer. A key whose lParam is 0 was posted by a program (as
 //                     Layercopier posts them); a real key press carries its scan code there.
 //   --react-delay MS  wait this long after a key before changing layer (a slow target)
+//   --draw-delay MS   change the title at once, paint the layer this long later (a slow
+//                     renderer); the log then says "drawn <n>" when the pixels follow
+//   --wrap            the next key on the last layer goes to the first
+//   --static-title    the title stays the first layer's
+//   --next-key NAME   the key, as an X keysym name, that goes to the next layer (default Next)
 //   --help            this text
 //
 // The window comes to the foreground when clicked and closes on WM_CLOSE.
@@ -25,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/Win32KeyNames.h"
 #include "tools/SampleTargetLayout.h"
 #include "tools/SampleTargetOptions.h"
 
@@ -32,7 +38,8 @@ namespace {
 
 const char kUsage[] =
     "usage: sample-target [--layers N] [--titles a,b,c] [--title TEXT]... [--size WxH]\n"
-    "                     [--pos X,Y] [--log FILE] [--react-delay MS]\n"
+    "                     [--pos X,Y] [--log FILE] [--react-delay MS] [--draw-delay MS]\n"
+    "                     [--wrap] [--static-title] [--next-key KEYSYM]\n"
     "Shows N layers; Home = first layer, Page Down = next (stays on the last).\n";
 
 const char kClassName[] = "LayercopierSampleTarget";
@@ -41,6 +48,8 @@ constexpr UINT_PTR kReactTimer = 1;
 // Fires once after the first paint: the window's pixels have reached the screen by then.
 constexpr UINT_PTR kReadyTimer = 2;
 constexpr UINT kReadyDelayMs = 100;
+// Fires when a layer whose title already changed is to be painted (--draw-delay).
+constexpr UINT_PTR kDrawTimer = 3;
 
 struct BrushDeleter {
     void operator()(HBRUSH brush) const { DeleteObject(brush); }
@@ -81,8 +90,8 @@ COLORREF ToColorRef(sample_target::Rgb c) {
 
 class SampleTarget {
 public:
-    SampleTarget(const sample_target::Options& options, std::FILE* log)
-        : m_options(options), m_log(log) {}
+    SampleTarget(const sample_target::Options& options, UINT nextKey, std::FILE* log)
+        : m_options(options), m_nextKey(nextKey), m_log(log) {}
 
     bool Create(HINSTANCE instance);
 
@@ -96,9 +105,11 @@ private:
     void Log(const std::string& line);
 
     const sample_target::Options& m_options;
+    UINT m_nextKey;
     std::FILE* m_log;
     HWND m_window = nullptr;
-    int m_layer = 0;
+    int m_layer = 0;      // the layer the title names
+    int m_drawnLayer = 0; // the layer the pixels show
     bool m_painted = false;
     // Keys a slow target has not reacted to yet: when each is due, oldest first.
     std::deque<std::pair<ULONGLONG, WPARAM>> m_pending;
@@ -127,7 +138,7 @@ bool SampleTarget::Create(HINSTANCE instance) {
     if (!AdjustWindowRectEx(&outer, style, FALSE, 0)) {
         return false;
     }
-    const std::string title = sample_target::LayerTitle(m_options, 0);
+    const std::string title = sample_target::ShownTitle(m_options, 0);
     m_window = CreateWindowExA(0, kClassName, title.c_str(), style, m_options.x, m_options.y,
                                outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                                instance, this);
@@ -189,6 +200,12 @@ LRESULT SampleTarget::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 ApplyKey(key);
             }
             ArmReactTimer();
+        } else if (wParam == kDrawTimer) {
+            KillTimer(m_window, kDrawTimer);
+            m_drawnLayer = m_layer;
+            InvalidateRect(m_window, nullptr, FALSE);
+            UpdateWindow(m_window);
+            Log("drawn " + std::to_string(m_drawnLayer + 1));
         }
         return 0;
     case WM_DESTROY:
@@ -206,14 +223,14 @@ void SampleTarget::Paint() {
         return;
     }
     const RECT all{0, 0, m_options.width, m_options.height};
-    const Brush background(CreateSolidBrush(ToColorRef(sample_target::LayerColour(m_layer))));
+    const Brush background(CreateSolidBrush(ToColorRef(sample_target::LayerColour(m_drawnLayer))));
     if (background) {
         FillRect(dc, &all, background.get());
     }
     const sample_target::Box box =
-        sample_target::MarkerBox(m_layer, m_options.width, m_options.height);
+        sample_target::MarkerBox(m_drawnLayer, m_options.width, m_options.height);
     const RECT marker{box.x, box.y, box.x + box.w, box.y + box.h};
-    const Brush foreground(CreateSolidBrush(ToColorRef(sample_target::MarkerColour(m_layer))));
+    const Brush foreground(CreateSolidBrush(ToColorRef(sample_target::MarkerColour(m_drawnLayer))));
     if (foreground) {
         FillRect(dc, &marker, foreground.get());
     }
@@ -222,7 +239,7 @@ void SampleTarget::Paint() {
 
 void SampleTarget::OnKeyDown(WPARAM key, LPARAM lParam) {
     Log("press " + KeyName(key) + (lParam == 0 ? " posted" : " real"));
-    if (key != VK_HOME && key != VK_NEXT) {
+    if (key != VK_HOME && key != m_nextKey) {
         return;
     }
     if (m_options.reactDelayMs == 0) {
@@ -245,18 +262,20 @@ void SampleTarget::ArmReactTimer() {
 
 void SampleTarget::ApplyKey(WPARAM key) {
     const int before = m_layer;
-    if (key == VK_HOME) {
-        m_layer = 0;
-    } else if (key == VK_NEXT && m_layer + 1 < m_options.layers) {
-        ++m_layer;
-    }
+    m_layer = sample_target::LayerAfterKey(m_options, m_layer, key == VK_HOME, key == m_nextKey);
     if (m_layer == before) {
         return;
     }
-    // Drawn and titled before the log says so: tests read both after that line.
-    InvalidateRect(m_window, nullptr, FALSE);
-    UpdateWindow(m_window);
-    SetWindowTextA(m_window, sample_target::LayerTitle(m_options, m_layer).c_str());
+    // Drawn and titled before the log says so: tests read both after that line. A slow
+    // renderer paints later, when its timer fires.
+    if (m_options.drawDelayMs == 0) {
+        m_drawnLayer = m_layer;
+        InvalidateRect(m_window, nullptr, FALSE);
+        UpdateWindow(m_window);
+    } else {
+        SetTimer(m_window, kDrawTimer, static_cast<UINT>(m_options.drawDelayMs), nullptr);
+    }
+    SetWindowTextA(m_window, sample_target::ShownTitle(m_options, m_layer).c_str());
     Log("layer " + std::to_string(m_layer + 1));
 }
 
@@ -269,7 +288,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         status >= 0) {
         return status;
     }
-    SampleTarget target(options, log.get());
+    const UINT nextKey = VirtualKeyOfKeysymName(options.nextKey);
+    if (nextKey == 0) {
+        std::fprintf(stderr, "sample-target: no key is named %s\n", options.nextKey.c_str());
+        return 2;
+    }
+    SampleTarget target(options, nextKey, log.get());
     if (!target.Create(instance)) {
         std::fprintf(stderr, "sample-target: cannot create the window (error %lu)\n",
                      GetLastError());
