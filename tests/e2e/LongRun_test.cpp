@@ -3,8 +3,10 @@
 // X resources). 300 layers by default; bench/long_run.sh runs 10,050 and prints the figures.
 //
 // LC_LONG_RUN_LAYERS  layers of the sample target (default 300)
-// LC_LONG_RUN_PAUSE   the program's pause in ms (default 20: the sample target keeps up with
-//                     less, but not always on a machine busy with other tests)
+// LC_LONG_RUN_PAUSE   the program's pause in ms (default 60). A fixed pause has to cover the
+//                     target's reaction to Page Down, or the run ends early as designed: the
+//                     sample target reacts within a few ms when idle, but a sanitizer build on
+//                     a machine busy with other tests was seen to miss 20 ms.
 #include <sys/types.h>
 
 #include <cstdio>
@@ -172,7 +174,7 @@ int FrameOf(const std::string& caption) {
 
 TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
     const int layers = EnvInt("LC_LONG_RUN_LAYERS", 300);
-    const int pause = EnvInt("LC_LONG_RUN_PAUSE", 20);
+    const int pause = EnvInt("LC_LONG_RUN_PAUSE", 60);
     // Samples from a tenth of the run (at most from frame 1000: start-up is done by then),
     // every tenth after.
     const int every = std::max(1, std::min(1000, layers / 10));
