@@ -40,7 +40,6 @@ public:
     Rgb16Format(std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask);
 
     bool Is555() const { return m_is555; }
-    bool Is565() const { return m_is565; }
     // The pixel as a 5-5-5 word with bit 15 clear.
     std::uint16_t To555(std::uint16_t pixel) const;
     // The pixel as 8-bit red, green, blue.

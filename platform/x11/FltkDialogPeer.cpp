@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/DialogInput.h"
 #include "platform/x11/FltkModalLoop.h"
 #include "platform/x11/FltkWmHints.h"
 
@@ -19,9 +20,6 @@ long PointParam(int x, int y) {
     return static_cast<long>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
                              static_cast<std::uint32_t>(x & 0xFFFF));
 }
-
-// A double-click on a caption arrives as SC_MAXIMIZE plus the hit-test code of the caption.
-constexpr unsigned kCaptionDoubleClick = SC_MAXIMIZE + HTCAPTION;
 } // namespace
 
 class FltkDialogPeer::DialogWindow : public Fl_Double_Window {
@@ -273,21 +271,13 @@ void FltkDialogPeer::SetIcon(const IconImage& icon, bool big) {
     m_window->icons(images.data(), static_cast<int>(images.size()));
 }
 
-bool FltkDialogPeer::IsIconic() const {
-    return m_window && m_window->shown() && IsIconicState(*m_window);
-}
-
 void FltkDialogPeer::DefaultSysCommand(unsigned command) {
-    switch (command & 0xFFF0) {
-    case SC_CLOSE:
-        m_owner.OnCommand(IDCANCEL);
-        break;
-    case SC_MOVE:
+    if (dialog_input::DefaultSysCommand(m_owner, command)) {
+        return;
+    }
+    if ((command & 0xFFF0) == SC_MOVE) {
         // Moves with the pointer while button 1 stays down on the caption.
         m_dragging = m_captionPressed;
-        break;
-    default:
-        break;
     }
 }
 
@@ -296,34 +286,19 @@ WindowId FltkDialogPeer::GetWindowId() const {
 }
 
 void FltkDialogPeer::EnterPressed() {
-    for (const DialogControl& control : m_template.controls) {
-        if (control.kind == ControlKind::DefPushButton) {
-            m_owner.OnCommand(control.id);
-            return;
-        }
-    }
-    m_owner.OnCommand(IDOK);
+    dialog_input::PressEnter(m_owner);
 }
 
 void FltkDialogPeer::EscapePressed() {
-    m_owner.OnCommand(IDCANCEL);
+    dialog_input::PressEscape(m_owner);
 }
 
 void FltkDialogPeer::CloseRequested() {
-    m_owner.DispatchSysCommand(SC_CLOSE, 0);
-}
-
-void FltkDialogPeer::CheckRadio(const DialogControl& control) {
-    for (const int id : m_template.RadioGroupOf(control.id)) {
-        SetCheck(id, id == control.id);
-    }
+    dialog_input::RequestClose(m_owner, 0);
 }
 
 void FltkDialogPeer::ControlClicked(const DialogControl& control) {
-    if (control.kind == ControlKind::AutoRadio) {
-        CheckRadio(control);
-    }
-    m_owner.OnCommand(control.id);
+    dialog_input::ClickButton(m_owner, control.id);
 }
 
 void FltkDialogPeer::CaptionPressed(int xRoot, int yRoot) {
@@ -336,7 +311,7 @@ void FltkDialogPeer::CaptionPressed(int xRoot, int yRoot) {
 }
 
 void FltkDialogPeer::CaptionDoubleClicked(int xRoot, int yRoot) {
-    m_owner.DispatchSysCommand(kCaptionDoubleClick, PointParam(xRoot, yRoot));
+    dialog_input::DoubleClickCaption(m_owner, PointParam(xRoot, yRoot));
 }
 
 void FltkDialogPeer::CaptionDragged(int xRoot, int yRoot) {
@@ -352,5 +327,5 @@ void FltkDialogPeer::CaptionReleased() {
 }
 
 void FltkDialogPeer::CloseBoxClicked(int xRoot, int yRoot) {
-    m_owner.DispatchSysCommand(SC_CLOSE, PointParam(xRoot, yRoot));
+    dialog_input::RequestClose(m_owner, PointParam(xRoot, yRoot));
 }
