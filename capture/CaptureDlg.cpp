@@ -186,7 +186,7 @@ void CCaptureDlg::Step() {
     const std::string fileName = MakeFrameFileName(app.m_sImgBase, m_nCounter, app.m_nImgType);
     std::string reason;
     if (GrabWindowRegion(fileName.c_str(), m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH,
-                         &reason) == 0) {
+                         reason) == 0) {
         EndRunOnFailedSave(fileName, reason);
         return;
     }

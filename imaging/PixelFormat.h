@@ -10,8 +10,8 @@
 namespace pixel {
 
 // Checks a frame before its pixels are read: a size, a depth the writers know (1, 4, 8, 16,
-// 24, 32) and rows long enough for the width. False with a reason otherwise.
-bool CheckFrame(const ScreenBitmap& frame, std::string* reason);
+// 24, 32) and rows long enough for the width. False with the reason in error otherwise.
+bool CheckFrame(const ScreenBitmap& frame, std::string& error);
 
 // Bytes that hold one row's pixels, no padding.
 std::int64_t PackedRowBytes(std::int64_t width, int bitsPerPixel);

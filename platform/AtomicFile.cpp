@@ -124,13 +124,11 @@ bool AtomicFile::Commit(bool durable) {
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, bool durable,
-                         std::string* error) {
+                         std::string& error) {
     AtomicFile file(path);
     if (file.Open() && file.Write(data, size) && file.Commit(durable)) {
         return true;
     }
-    if (error) {
-        *error = file.Error();
-    }
+    error = file.Error();
     return false;
 }

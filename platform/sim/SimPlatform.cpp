@@ -104,11 +104,7 @@ bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, 
     const auto it = m_windows.find(window);
     const bool isDialog = dialogFace.width > 0;
     if (!isDialog && (it == m_windows.end() || !it->second.alive)) {
-        error = "the window no longer exists";
-        return false;
-    }
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        error = "cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap";
+        error = kTargetGoneError;
         return false;
     }
     const SimWindow& source = isDialog ? dialogFace : it->second;
