@@ -91,6 +91,9 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
         if (!native_file::WriteSome(m_fd, p, size, written, reason)) {
             return Fail("cannot write", reason);
         }
+        if (written == 0) { // no progress and no error: a full device, rather than spin
+            return Fail("cannot write", std::strerror(ENOSPC));
+        }
         p += written;
         size -= written;
     }
