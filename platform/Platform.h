@@ -19,11 +19,9 @@ class CDialog;
 constexpr int kMaxGrabSide = 32767;
 constexpr std::int64_t kMaxGrabPixels = std::int64_t{1} << 28;
 
-// What every backend says for the failures they share, in the same words on each system.
+// What every backend says when the target window has gone, in the same words on each system.
 constexpr char kTargetGoneError[] =
     "the target window has been closed: press Start! and click onto the window to capture";
-constexpr char kGrabOutOfMemoryError[] =
-    "not enough memory for the grab: set a smaller rectangle in Cfg, or close other programs";
 
 enum class MessageBoxIcon { Information, Error };
 

@@ -23,14 +23,12 @@ SimDialogPeer::~SimDialogPeer() {
 
 int SimDialogPeer::RunModal() {
     m_owner.OnInitDialog();
-    m_shown = true;
     m_platform.Opened(this);
     if (!m_ended) {
         m_platform.RunScript(*this);
     }
     m_platform.Closed(this);
     m_platform.StopTimers(this);
-    m_shown = false;
     return m_ended ? m_result : -1;
 }
 

@@ -30,7 +30,6 @@ public:
     const DialogTemplate& Template() const { return m_template; }
     CDialog& Owner() const { return m_owner; }
     bool Ended() const { return m_ended; }
-    bool Shown() const { return m_shown; }
     std::uint32_t Style() const { return m_style; }
     std::uint32_t ExStyle() const { return m_exStyle; }
     const IconImage* Icon(bool big) const { return big ? m_bigIcon : m_smallIcon; }
@@ -73,7 +72,6 @@ private:
     const IconImage* m_bigIcon = nullptr;
     const IconImage* m_smallIcon = nullptr;
     int m_moves = 0;
-    bool m_shown = false;
     bool m_ended = false;
     int m_result = -1;
 };

@@ -1,8 +1,8 @@
 #include "platform/win32/Win32ScreenGrabber.h"
 
 #include <array>
-#include <new>
 
+#include "platform/GrabBuffer.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32Handles.h"
 #include "platform/win32/Win32Text.h"
@@ -114,12 +114,8 @@ bool Win32ScreenGrabber::Grab(HWND window, int x, int y, int w, int h, ScreenBit
     } // GetDIBits wants the bitmap out of every context
 
     const PixelFormat format = DisplayFormat(windowDc.get(), bitmap.get());
-    const std::ptrdiff_t stride = DwordAlignedStride(w, format.bits);
-    try {
-        m_pixels.resize(static_cast<std::size_t>(stride) * h);
-    } catch (const std::bad_alloc&) {
-        m_pixels = {};
-        error = kGrabOutOfMemoryError;
+    std::ptrdiff_t stride = 0;
+    if (!SizeGrabBuffer(m_pixels, w, h, format.bits, stride, error)) {
         return false;
     }
 

@@ -24,7 +24,7 @@ long PointParam(int x, int y) {
 
 class FltkDialogPeer::DialogWindow : public Fl_Double_Window {
 public:
-    DialogWindow(FltkDialogPeer& peer, int w, int h) : Fl_Double_Window(w, h), m_peer(peer) {}
+    DialogWindow(CDialog& owner, int w, int h) : Fl_Double_Window(w, h), m_owner(owner) {}
 
     // An explicit place, also when it equals FLTK's initial (0, 0): otherwise the window
     // manager chooses one.
@@ -37,11 +37,11 @@ public:
             (Fl::modal() == nullptr || Fl::modal() == this)) {
             const int key = Fl::event_key();
             if (key == FL_Enter || key == FL_KP_Enter) {
-                m_peer.EnterPressed();
+                dialog_input::PressEnter(m_owner);
                 return 1;
             }
             if (key == FL_Escape) {
-                m_peer.EscapePressed();
+                dialog_input::PressEscape(m_owner);
                 return 1;
             }
         }
@@ -49,18 +49,18 @@ public:
     }
 
 private:
-    FltkDialogPeer& m_peer;
+    CDialog& m_owner;
 };
 
 namespace {
 // FLTK calls the window's callback for the window manager's close request and, when nothing
 // took it, for Escape.
 void WindowCallback(Fl_Widget*, void* data) {
-    auto* peer = static_cast<FltkDialogPeer*>(data);
+    CDialog& owner = *static_cast<CDialog*>(data);
     if (Fl::event() == FL_CLOSE) {
-        peer->CloseRequested();
+        dialog_input::RequestClose(owner, 0);
     } else {
-        peer->EscapePressed();
+        dialog_input::PressEscape(owner);
     }
 }
 } // namespace
@@ -84,7 +84,7 @@ FltkDialogPeer::~FltkDialogPeer() {
 void FltkDialogPeer::Build() {
     const int clientW = DluToPixelsX(m_template.cx);
     const int clientH = DluToPixelsY(m_template.cy);
-    m_window = std::make_unique<DialogWindow>(*this, clientW, clientH + CaptionHeight());
+    m_window = std::make_unique<DialogWindow>(m_owner, clientW, clientH + CaptionHeight());
     DialogWindow& window = *m_window;
     window.begin();
     if (m_ownCaption) {
@@ -110,7 +110,7 @@ void FltkDialogPeer::Build() {
     window.resizable(nullptr);
     window.border(m_ownCaption ? 0 : 1);
     window.set_modal();
-    window.callback(&WindowCallback, this);
+    window.callback(&WindowCallback, &m_owner);
     window.copy_label(m_caption.c_str());
     // Placed where the template says until OnInitDialog moves it.
     if (!Has(m_template.style, ws::kDsCenterMouse)) {
@@ -122,7 +122,7 @@ int FltkDialogPeer::RunModal() {
     if (!m_window) {
         return -1;
     }
-    FltkModalLoop loop([this] { EscapePressed(); });
+    FltkModalLoop loop([this] { dialog_input::PressEscape(m_owner); });
     m_owner.OnInitDialog();
     if (!m_ended) {
         Show();
@@ -283,18 +283,6 @@ void FltkDialogPeer::DefaultSysCommand(unsigned command) {
 
 WindowId FltkDialogPeer::GetWindowId() const {
     return m_window ? static_cast<WindowId>(fl_xid(m_window.get())) : kNoWindow;
-}
-
-void FltkDialogPeer::EnterPressed() {
-    dialog_input::PressEnter(m_owner);
-}
-
-void FltkDialogPeer::EscapePressed() {
-    dialog_input::PressEscape(m_owner);
-}
-
-void FltkDialogPeer::CloseRequested() {
-    dialog_input::RequestClose(m_owner, 0);
 }
 
 void FltkDialogPeer::ControlClicked(const DialogControl& control) {

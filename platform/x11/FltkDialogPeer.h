@@ -49,11 +49,6 @@ public:
     void DefaultSysCommand(unsigned command) override;
     WindowId GetWindowId() const override;
 
-    // What the window does with the keys a dialog handles itself.
-    void EnterPressed();
-    void EscapePressed();
-    void CloseRequested();
-
 private:
     class DialogWindow;
     struct Item {

@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
-#include "platform/Platform.h"
+#include "platform/GrabBuffer.h"
 #include "platform/x11/X11ErrorTrap.h"
 #include "platform/x11/X11PixelFormat.h"
 #include "platform/x11/X11Property.h"
@@ -225,12 +224,8 @@ bool X11ScreenGrabber::Grab(long x, long y, int w, int h, ScreenBitmap& frame, s
     }
 
     // Part of the rectangle is off the screen, or the pixels need converting: compose.
-    const std::ptrdiff_t stride = DwordAlignedStride(w, format.bitsPerPixel);
-    try {
-        m_compose.resize(static_cast<std::size_t>(stride) * h);
-    } catch (const std::bad_alloc&) {
-        m_compose = {};
-        error = kGrabOutOfMemoryError;
+    std::ptrdiff_t stride = 0;
+    if (!SizeGrabBuffer(m_compose, w, h, format.bitsPerPixel, stride, error)) {
         return false;
     }
     const std::uint8_t black =
