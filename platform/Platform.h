@@ -1,5 +1,5 @@
 // The platform layer: everything the program needs from the system it runs on. The program's
-// logic talks only to this interface; platform/x11 and platform/sim implement it.
+// logic talks only to this interface; platform/x11, platform/win32 and platform/sim implement it.
 #pragma once
 
 #include <cstdint>
