@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "imaging/ImageType.h"
 #include "platform/WinApp.h"
 
-constexpr std::int32_t IMAGE_TYPE_BMP = 1;
-constexpr std::int32_t IMAGE_TYPE_JPG = 2;
-
 class CCaptureApp : public CWinApp {
-  public:
+public:
     CCaptureApp();
 
     bool InitInstance() override;
@@ -39,7 +37,7 @@ class CCaptureApp : public CWinApp {
     std::string m_sImgBase;
     std::string m_sTitle;
 
-  private:
+private:
     // A save that failed is told to the user, naming the file and the system's reason.
     void ReportSaveFailure(const std::string& reason);
 };

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/IniFile.h"
-#include "capture/FrameNaming.h"
+#include "app/TextConversion.h"
 #include "platform/Platform.h"
 #include "platform/WinApp.h"
 

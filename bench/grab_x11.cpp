@@ -249,7 +249,7 @@ void BM_GrabWindowRegion(benchmark::State& state) {
     std::string reason;
     for (auto _ : state) {
         const std::string path = files.Next();
-        if (GrabWindowRegion(path.c_str(), Env().Target(), 0, 0, w, h, &reason) != 1) {
+        if (GrabWindowRegion(path.c_str(), Env().Target(), 0, 0, w, h, reason) != 1) {
             state.SkipWithError(reason.c_str());
             break;
         }

@@ -93,8 +93,9 @@ void BM_SaveBmp(benchmark::State& state) {
     const Frame& frame = FrameOf(state.range(0), state.range(1));
     const std::string path = OutputDir() + "/frame.bmp";
     for (auto _ : state) {
-        const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr);
-        if (!dib || !WriteDibFile(path.c_str(), &*dib)) {
+        std::string error;
+        const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr, error);
+        if (!dib || !WriteDibFile(path.c_str(), &*dib, error)) {
             state.SkipWithError("save failed");
             break;
         }
@@ -129,7 +130,8 @@ void BM_SaveJpeg(benchmark::State& state) {
     const Frame& frame = FrameOf(state.range(0), state.range(1));
     const std::string path = OutputDir() + "/frame.jpg";
     for (auto _ : state) {
-        if (!WriteJpegFile(path.c_str(), frame.bitmap, 100)) {
+        std::string error;
+        if (!WriteJpegFile(path.c_str(), frame.bitmap, 100, error)) {
             state.SkipWithError("save failed");
             break;
         }

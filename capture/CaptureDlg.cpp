@@ -15,7 +15,6 @@
 namespace {
 constexpr int kPollPeriodMs = 1000;
 constexpr int kFirstStepDelayMs = 500;
-constexpr unsigned kCaptionDoubleClick = SC_MAXIMIZE + HTCAPTION;
 
 const char kLabelStart[] = "Start!";
 const char kLabelWaiting[] = "Click onto Render Display!";
@@ -75,13 +74,13 @@ void CCaptureDlg::OnCommand(int controlId) {
 }
 
 void CCaptureDlg::OnSysCommand(unsigned command, long param) {
-    // Compared whole: a double-click on the caption arrives as SC_MAXIMIZE plus HTCAPTION.
+    // Compared whole: a double-click on the caption is SC_MAXIMIZE plus HTCAPTION.
     switch (command) {
     case SC_SIZE:
     case SC_MINIMIZE:
     case SC_MAXIMIZE:
         break;
-    case kCaptionDoubleClick:
+    case SC_CAPTION_DOUBLECLICK:
         ToggleCollapsed();
         break;
     default:
@@ -187,7 +186,7 @@ void CCaptureDlg::Step() {
     const std::string fileName = MakeFrameFileName(app.m_sImgBase, m_nCounter, app.m_nImgType);
     std::string reason;
     if (GrabWindowRegion(fileName.c_str(), m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH,
-                         &reason) == 0) {
+                         reason) == 0) {
         EndRunOnFailedSave(fileName, reason);
         return;
     }

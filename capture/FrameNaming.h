@@ -1,5 +1,5 @@
-// Frame file names and the number <-> text conversions behind them and the configuration
-// dialog's edit boxes.
+// Frame file names and the picture formatting behind them, which the configuration dialog's edit
+// boxes also use.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,5 @@ std::string FormatByPicture(std::int32_t value, const std::string& picture);
 // part fills the number from the left, its fraction part follows after ".".
 std::string AlignToPicture(const std::string& number, const std::string& picture);
 
-// The integer at the start of the text as atoi reads it: leading white space, an optional
-// sign, digits; no digits give 0. Values beyond 32 bits saturate.
-std::int32_t TextToInt(const std::string& text);
-
-// base, the counter over "0000", then ".jpg" for image type 2 and ".bmp" for any other type.
+// base, the counter over "0000", then ".jpg" for IMAGE_TYPE_JPG and ".bmp" for any other type.
 std::string MakeFrameFileName(const std::string& base, int counter, int imageType);

@@ -1,6 +1,7 @@
 #include "config/ConfigDlg.h"
 
 #include "app/CaptureApp.h"
+#include "app/TextConversion.h"
 #include "capture/FrameNaming.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"

@@ -74,7 +74,7 @@ void CheckRows(const ScreenBitmap& b, const std::uint8_t* bits, std::uint64_t ro
 
 void CheckFile(const std::string& path, const DibBlock& dib, std::uint32_t colours) {
     std::string why;
-    FUZZ_CHECK(WriteDibFile(path.c_str(), &dib, &why) == 1, "WriteDibFile failed: " + why);
+    FUZZ_CHECK(WriteDibFile(path.c_str(), &dib, why) == 1, "WriteDibFile failed: " + why);
     const std::string file = ReadWholeFile(path);
     FUZZ_CHECK(file.size() == dib.Size() + 14, "file size");
     const auto* p = reinterpret_cast<const std::uint8_t*>(file.data());
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string reason;
     const std::optional<DibBlock> dib =
-        BitmapToDib(b, compression, paletteKind == 0 ? nullptr : &palette, &reason);
+        BitmapToDib(b, compression, paletteKind == 0 ? nullptr : &palette, reason);
     const std::string frameText = Describe(b);
     if (!accept) {
         FUZZ_CHECK(!dib, "refusable frame converted: " + frameText);

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::ofstream(path, std::ios::binary | std::ios::trunc) << kOldContent;
     std::string reason;
-    const bool written = WriteJpegFile(path.c_str(), b, quality, &reason);
+    const bool written = WriteJpegFile(path.c_str(), b, quality, reason);
     const std::string file = ReadWholeFile(path);
     FUZZ_CHECK(dir.Entries() == std::vector<std::string>{"frame.jpg"},
                "a temporary file stayed behind: " + frameText);

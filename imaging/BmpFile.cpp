@@ -5,11 +5,9 @@
 #include "imaging/LittleEndian.h"
 #include "platform/AtomicFile.h"
 
-int WriteDibFile(const char* path, const DibBlock* dib, std::string* reason) {
-    auto fail = [&](std::string text) {
-        if (reason) {
-            *reason = std::move(text);
-        }
+int WriteDibFile(const char* path, const DibBlock* dib, std::string& error) {
+    const auto fail = [&](std::string text) {
+        error = std::move(text);
         return 0;
     };
     if (dib == nullptr || dib->Data() == nullptr || dib->Size() < kDibHeaderSize) {

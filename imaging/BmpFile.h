@@ -6,6 +6,6 @@
 #include "imaging/Dib.h"
 
 // 1 when the whole file was written; 0 when there is no DIB or the file could not be created
-// or written, with a reason naming the file. The file only ever appears whole: an old file of
-// that name stays as it was when anything fails.
-int WriteDibFile(const char* path, const DibBlock* dib, std::string* reason = nullptr);
+// or written, with the reason, naming the file, in error. The file only ever appears whole: an
+// old file of that name stays as it was when anything fails.
+int WriteDibFile(const char* path, const DibBlock* dib, std::string& error);

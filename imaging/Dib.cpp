@@ -143,11 +143,9 @@ const std::uint8_t* DibBlock::Bits() const {
 }
 
 std::optional<DibBlock> BitmapToDib(const ScreenBitmap& bitmap, std::uint32_t compression,
-                                    const Palette* palette, std::string* reason) {
-    auto fail = [&](std::string text) -> std::optional<DibBlock> {
-        if (reason) {
-            *reason = std::move(text);
-        }
+                                    const Palette* palette, std::string& error) {
+    const auto fail = [&](std::string text) -> std::optional<DibBlock> {
+        error = std::move(text);
         return std::nullopt;
     };
     if (compression == BI_BITFIELDS) {
@@ -158,7 +156,7 @@ std::optional<DibBlock> BitmapToDib(const ScreenBitmap& bitmap, std::uint32_t co
     if (compression != BI_RGB) {
         return fail("compression " + std::to_string(compression) + " is not supported");
     }
-    if (!pixel::CheckFrame(bitmap, reason)) {
+    if (!pixel::CheckFrame(bitmap, error)) {
         return std::nullopt;
     }
 

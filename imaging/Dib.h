@@ -42,7 +42,7 @@ public:
 
 private:
     friend std::optional<DibBlock> BitmapToDib(const ScreenBitmap&, std::uint32_t, const Palette*,
-                                               std::string*);
+                                               std::string&);
     DibBlock(std::unique_ptr<std::uint8_t[]> data, std::size_t size)
         : m_data(std::move(data)), m_size(size) {}
 
@@ -53,7 +53,7 @@ private:
 // Converts a frame in the display's format into a packed DIB. Only BI_RGB is made. For 8 bits
 // per pixel or fewer the colour table is the palette in force (palette; none or an empty one
 // means the stock default palette of 20 static colours) with the frame's own colours for the
-// entries it does not define. Nothing (with a reason) for an empty or unsupported frame, a
-// size a BMP file cannot hold, or no memory.
+// entries it does not define. Nothing, with the reason in error, for an empty or unsupported
+// frame, a size a BMP file cannot hold, or no memory.
 std::optional<DibBlock> BitmapToDib(const ScreenBitmap& bitmap, std::uint32_t compression,
-                                    const Palette* palette, std::string* reason = nullptr);
+                                    const Palette* palette, std::string& error);

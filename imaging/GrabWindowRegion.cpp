@@ -14,27 +14,38 @@ namespace {
 // takes the last entry from the display's colours.
 constexpr std::size_t kLogicalPaletteEntries = 255;
 
-int Fail(std::string* reason, std::string text) {
-    if (reason) {
-        *reason = std::move(text);
+// Whether a backend can be asked for the rectangle; error says why not and what to change.
+bool CheckGrabSize(int w, int h, std::string& error) {
+    const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    if (w <= 0 || h <= 0) {
+        error =
+            "the rectangle to grab is " + size + ": set a width and a height of at least 1 in Cfg";
+        return false;
     }
-    return 0;
+    if (w > kMaxGrabSide || h > kMaxGrabSide || std::int64_t{w} * h > kMaxGrabPixels) {
+        error = "the rectangle to grab, " + size + ", is larger than a grab can be (" +
+                std::to_string(kMaxGrabSide) + " pixels a side, " + std::to_string(kMaxGrabPixels) +
+                " in all): set a smaller width and height in Cfg";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int h,
-                     std::string* reason) {
+                     std::string& error) {
     const std::string name = path ? path : "";
     ScreenBitmap frame;
     std::string why;
-    if (!Platform().GrabWindowPixels(target, x, y, w, h, frame, why)) {
-        return Fail(reason, "cannot grab the target window for " + name + ": " + why);
+    if (!CheckGrabSize(w, h, why) || !Platform().GrabWindowPixels(target, x, y, w, h, frame, why)) {
+        error = "cannot grab the target window for " + name + ": " + why;
+        return 0;
     }
 
     const CCaptureApp& app = CaptureApp();
     if (app.m_nImgType == IMAGE_TYPE_JPG) {
-        return WriteJpegFile(path, frame, app.m_nJpgQuality, reason) ? 1 : 0;
+        return WriteJpegFile(path, frame, app.m_nJpgQuality, error) ? 1 : 0;
     }
 
     Palette palette;
@@ -42,9 +53,10 @@ int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int
         const std::size_t count = std::min(frame.colours.size(), kLogicalPaletteEntries);
         palette.assign(frame.colours.begin(), frame.colours.begin() + count);
     }
-    const auto dib = BitmapToDib(frame, BI_RGB, palette.empty() ? nullptr : &palette, &why);
+    const auto dib = BitmapToDib(frame, BI_RGB, palette.empty() ? nullptr : &palette, why);
     if (!dib) {
-        return Fail(reason, "cannot convert the frame for " + name + ": " + why);
+        error = "cannot convert the frame for " + name + ": " + why;
+        return 0;
     }
-    return WriteDibFile(path, &*dib, reason);
+    return WriteDibFile(path, &*dib, error);
 }

@@ -9,7 +9,8 @@
 // Grabs w x h pixels at (x, y) from the target window's outer top-left corner (frame included)
 // and writes them to path: JPEG when the image type setting is 2, BMP for every other value.
 // The settings are read at each call. 1 when the whole file was written; 0 for every failure
-// (target gone, grab failed, conversion, create, write or encode failed), with a reason that
-// names what failed. A failure leaves any old file at path as it was.
+// (a rectangle no grab can take, target gone, grab failed, conversion, create, write or encode
+// failed), with the reason, naming what failed, in error. A failure leaves any old file at path
+// as it was.
 int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int h,
-                     std::string* reason = nullptr);
+                     std::string& error);

@@ -168,7 +168,7 @@ bool Compress(const ScreenBitmap& frame, const Input& in, int quality, jpeg_dest
 }
 
 bool CheckForJpeg(const ScreenBitmap& frame, std::string& why) {
-    if (!pixel::CheckFrame(frame, &why)) {
+    if (!pixel::CheckFrame(frame, why)) {
         return false;
     }
     if (frame.width > kMaxSide || frame.height > kMaxSide) {
@@ -236,12 +236,10 @@ void FileTerm(j_compress_ptr cinfo) {
 } // namespace
 
 bool WriteJpegFile(const char* path, const ScreenBitmap& frame, std::int32_t quality,
-                   std::string* reason) {
+                   std::string& error) {
     const std::string name = path ? path : "";
-    auto fail = [&](const std::string& why) {
-        if (reason) {
-            *reason = why;
-        }
+    const auto fail = [&](const std::string& why) {
+        error = why;
         return false;
     };
     std::string why;

@@ -10,6 +10,7 @@
 // Encodes the frame at the low byte of quality (libjpeg limits it to 1..100) and puts the
 // file at path. Frames of 16, 24 and 32 bits per pixel give three components; a colour table
 // that is the grey ramp (entry i is i, i, i) gives one; any other colour table is expanded to
-// three. False with a reason naming the file on any failure; the file then is as it was.
+// three. False on any failure, with the reason, naming the file, in error; the file then is as
+// it was.
 bool WriteJpegFile(const char* path, const ScreenBitmap& frame, std::int32_t quality,
-                   std::string* reason = nullptr);
+                   std::string& error);

@@ -9,11 +9,9 @@ std::int64_t PackedRowBytes(std::int64_t width, int bitsPerPixel) {
     return (width * bitsPerPixel + 7) / 8;
 }
 
-bool CheckFrame(const ScreenBitmap& frame, std::string* reason) {
-    auto fail = [&](std::string text) {
-        if (reason) {
-            *reason = std::move(text);
-        }
+bool CheckFrame(const ScreenBitmap& frame, std::string& error) {
+    const auto fail = [&](std::string text) {
+        error = std::move(text);
         return false;
     };
     if (frame.Empty()) {

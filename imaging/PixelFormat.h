@@ -10,8 +10,8 @@
 namespace pixel {
 
 // Checks a frame before its pixels are read: a size, a depth the writers know (1, 4, 8, 16,
-// 24, 32) and rows long enough for the width. False with a reason otherwise.
-bool CheckFrame(const ScreenBitmap& frame, std::string* reason);
+// 24, 32) and rows long enough for the width. False with the reason in error otherwise.
+bool CheckFrame(const ScreenBitmap& frame, std::string& error);
 
 // Bytes that hold one row's pixels, no padding.
 std::int64_t PackedRowBytes(std::int64_t width, int bitsPerPixel);
@@ -40,7 +40,6 @@ public:
     Rgb16Format(std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask);
 
     bool Is555() const { return m_is555; }
-    bool Is565() const { return m_is565; }
     // The pixel as a 5-5-5 word with bit 15 clear.
     std::uint16_t To555(std::uint16_t pixel) const;
     // The pixel as 8-bit red, green, blue.

@@ -91,6 +91,9 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
         if (!native_file::WriteSome(m_fd, p, size, written, reason)) {
             return Fail("cannot write", reason);
         }
+        if (written == 0) { // no progress and no error: a full device, rather than spin
+            return Fail("cannot write", std::strerror(ENOSPC));
+        }
         p += written;
         size -= written;
     }
@@ -124,13 +127,11 @@ bool AtomicFile::Commit(bool durable) {
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, bool durable,
-                         std::string* error) {
+                         std::string& error) {
     AtomicFile file(path);
     if (file.Open() && file.Write(data, size) && file.Commit(durable)) {
         return true;
     }
-    if (error) {
-        *error = file.Error();
-    }
+    error = file.Error();
     return false;
 }

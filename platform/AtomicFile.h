@@ -40,7 +40,7 @@ private:
     std::string m_reason;
 };
 
-// Writes the whole of data to path through an AtomicFile. On failure *error (when given) says
-// what failed and why.
+// Writes the whole of data to path through an AtomicFile. False with what failed and why in
+// error.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, bool durable,
-                         std::string* error);
+                         std::string& error);

@@ -1,6 +1,7 @@
 #include "platform/Dialog.h"
 
 #include "platform/Platform.h"
+#include "platform/WinApp.h"
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
     : m_template(dialogTemplate), m_parent(parent) {}
@@ -28,4 +29,15 @@ void CDialog::OnCommand(int controlId) {
     } else if (controlId == IDCANCEL) {
         OnCancel();
     }
+}
+
+CWnd* CDialog::OwnerWindow() const {
+    if (m_parent != nullptr) {
+        return m_parent;
+    }
+    const CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->m_pMainWnd != this) {
+        return app->m_pMainWnd;
+    }
+    return nullptr;
 }

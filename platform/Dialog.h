@@ -5,7 +5,7 @@
 #include "platform/Wnd.h"
 
 class CDialog : public CWnd {
-  public:
+public:
     explicit CDialog(const DialogTemplate& dialogTemplate, CWnd* parent = nullptr);
 
     // Creates the window through the platform, runs it until EndDialog, destroys it and
@@ -23,8 +23,11 @@ class CDialog : public CWnd {
 
     const DialogTemplate& Template() const { return m_template; }
     CWnd* Parent() const { return m_parent; }
+    // The window this one stays above: the parent, else the application's main window (none for
+    // the main window itself).
+    CWnd* OwnerWindow() const;
 
-  private:
+private:
     const DialogTemplate& m_template;
     CWnd* m_parent;
 };

@@ -7,7 +7,7 @@
 #include "platform/Types.h"
 
 class IDialogPeer {
-  public:
+public:
     virtual ~IDialogPeer() = default;
 
     // Builds the window from the template (hidden), calls the owner's OnInitDialog, shows it
@@ -30,7 +30,6 @@ class IDialogPeer {
     virtual void ModifyStyle(std::uint32_t remove, std::uint32_t add) = 0;
     virtual void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) = 0;
     virtual void SetIcon(const IconImage& icon, bool big) = 0;
-    virtual bool IsIconic() const = 0;
 
     // Window timers: after each period the owner's OnTimer(id) runs, until killed. Setting a
     // running id restarts it with the new period; killing one that does not run does nothing.

@@ -24,19 +24,14 @@ constexpr std::uint32_t kCaption = 0x00C00000;
 constexpr std::uint32_t kSysMenu = 0x00080000;
 constexpr std::uint32_t kGroup = 0x00020000;
 constexpr std::uint32_t kTabStop = 0x00010000;
-constexpr std::uint32_t kMinimizeBox = 0x00020000; // on a top-level window
-constexpr std::uint32_t kMaximizeBox = 0x00010000; // on a top-level window
 constexpr std::uint32_t kDsModalFrame = 0x00000080;
 constexpr std::uint32_t kDsSysModal = 0x00000002;
-constexpr std::uint32_t kDsSetFont = 0x00000040;
 constexpr std::uint32_t kDsCenterMouse = 0x00001000;
 constexpr std::uint32_t kExToolWindow = 0x00000080;
 constexpr std::uint32_t kExAppWindow = 0x00040000;
 constexpr std::uint32_t kExStaticEdge = 0x00020000;
 constexpr std::uint32_t kEsNumber = 0x00002000;
-constexpr std::uint32_t kEsAutoHScroll = 0x00000080;
 constexpr std::uint32_t kSsCenter = 0x00000001;
-constexpr std::uint32_t kBsVCenter = 0x00000C00;
 } // namespace ws
 
 struct DialogControl {

@@ -10,7 +10,7 @@ namespace native_file {
 // Creates a file that must not exist yet, for writing, with the permissions a plain create
 // gives. exists is set when the name was taken, so that the caller can pick another.
 bool CreateNew(const std::string& path, int& fd, bool& exists, std::string& reason);
-// Writes some of the bytes; written says how many.
+// Writes some of the bytes; written says how many (0 only when the device takes no more).
 bool WriteSome(int fd, const void* data, std::size_t size, std::size_t& written,
                std::string& reason);
 // Flushes the file's data to the disk.
@@ -24,5 +24,9 @@ void SyncDirectoryOf(const std::string& path);
 
 // Where a path's file name starts (after the last separator), 0 for a bare name.
 std::size_t FileNameStart(const std::string& path);
+
+// For the calls above that report through errno: ok as it is; when not ok, also the C
+// library's reason for errno in reason.
+bool ErrnoResult(bool ok, std::string& reason);
 
 } // namespace native_file

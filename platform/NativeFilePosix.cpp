@@ -1,20 +1,11 @@
 #include "platform/NativeFile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace native_file {
-
-namespace {
-
-std::string ReasonOf(int err) {
-    return std::strerror(err);
-}
-
-} // namespace
 
 bool CreateNew(const std::string& path, int& fd, bool& exists, std::string& reason) {
     // O_EXCL with the caller's own random name rather than mkstemp: mkstemp creates with 0600,
@@ -24,11 +15,7 @@ bool CreateNew(const std::string& path, int& fd, bool& exists, std::string& reas
                     S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
     } while (fd < 0 && errno == EINTR);
     exists = fd < 0 && errno == EEXIST;
-    if (fd < 0) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    return true;
+    return ErrnoResult(fd >= 0, reason);
 }
 
 bool WriteSome(int fd, const void* data, std::size_t size, std::size_t& written,
@@ -37,34 +24,18 @@ bool WriteSome(int fd, const void* data, std::size_t size, std::size_t& written,
     do {
         n = ::write(fd, data, size);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    if (n == 0 && size > 0) { // no progress and no error: treat as a full device rather than spin
-        reason = ReasonOf(ENOSPC);
-        return false;
-    }
-    written = static_cast<std::size_t>(n);
-    return true;
+    written = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return ErrnoResult(n >= 0, reason);
 }
 
 bool Flush(int fd, std::string& reason) {
-    if (::fsync(fd) != 0) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    return true;
+    return ErrnoResult(::fsync(fd) == 0, reason);
 }
 
 bool Close(int fd, std::string& reason) {
     // close() can be the first to report a failed write (NFS, quotas). EINTR leaves the
     // descriptor closed on Linux.
-    if (::close(fd) != 0 && errno != EINTR) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    return true;
+    return ErrnoResult(::close(fd) == 0 || errno == EINTR, reason);
 }
 
 void Remove(const std::string& path) {
@@ -72,11 +43,7 @@ void Remove(const std::string& path) {
 }
 
 bool Replace(const std::string& from, const std::string& to, std::string& reason) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    return true;
+    return ErrnoResult(::rename(from.c_str(), to.c_str()) == 0, reason);
 }
 
 void SyncDirectoryOf(const std::string& path) {

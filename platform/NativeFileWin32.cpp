@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -13,10 +12,6 @@
 namespace native_file {
 
 namespace {
-
-std::string ReasonOf(int err) {
-    return std::strerror(err);
-}
 
 // The system's message for the last Win32 error, worded as the C runtime's reasons beside it
 // are: without a closing period ("Access denied").
@@ -35,43 +30,24 @@ bool CreateNew(const std::string& path, int& fd, bool& exists, std::string& reas
     fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                  _S_IREAD | _S_IWRITE);
     exists = fd < 0 && errno == EEXIST;
-    if (fd < 0) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    return true;
+    return ErrnoResult(fd >= 0, reason);
 }
 
 bool WriteSome(int fd, const void* data, std::size_t size, std::size_t& written,
                std::string& reason) {
+    // The C runtime reports a full disk as a short write.
     const unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
     const int n = ::_write(fd, data, chunk);
-    if (n < 0) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    if (n == 0 && size > 0) { // the C runtime reports a full disk as a short write
-        reason = ReasonOf(ENOSPC);
-        return false;
-    }
-    written = static_cast<std::size_t>(n);
-    return true;
+    written = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return ErrnoResult(n >= 0, reason);
 }
 
 bool Flush(int fd, std::string& reason) {
-    if (::_commit(fd) != 0) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    return true;
+    return ErrnoResult(::_commit(fd) == 0, reason);
 }
 
 bool Close(int fd, std::string& reason) {
-    if (::_close(fd) != 0) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    return true;
+    return ErrnoResult(::_close(fd) == 0, reason);
 }
 
 void Remove(const std::string& path) {

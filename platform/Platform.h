@@ -1,7 +1,8 @@
 // The platform layer: everything the program needs from the system it runs on. The program's
-// logic talks only to this interface; platform/x11 and platform/sim implement it.
+// logic talks only to this interface; platform/x11, platform/win32 and platform/sim implement it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,10 +13,20 @@
 
 class CDialog;
 
+// The largest rectangle a backend is asked to grab: X coordinates are 16-bit, and the pixel cap
+// keeps a frame's buffers within 1 GiB. GrabWindowRegion checks a rectangle against these once,
+// before any backend sees it.
+constexpr int kMaxGrabSide = 32767;
+constexpr std::int64_t kMaxGrabPixels = std::int64_t{1} << 28;
+
+// What every backend says when the target window has gone, in the same words on each system.
+constexpr char kTargetGoneError[] =
+    "the target window has been closed: press Start! and click onto the window to capture";
+
 enum class MessageBoxIcon { Information, Error };
 
 class IPlatform {
-  public:
+public:
     virtual ~IPlatform() = default;
 
     // Windows of other applications.
@@ -27,7 +38,8 @@ class IPlatform {
     virtual void PostKey(WindowId window, Key key) = 0;
     // The on-screen pixels of w x h at (x, y) from the window's outer top-left corner (frame
     // included), in the display's pixel format. The pixels stay valid until the next grab.
-    // False with a reason when the window is gone or the grab failed.
+    // w and h are at least 1 and within kMaxGrabSide and kMaxGrabPixels. False with the reason
+    // in error when the window is gone (kTargetGoneError) or the grab failed.
     virtual bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                                   std::string& error) = 0;
 

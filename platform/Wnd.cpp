@@ -62,10 +62,6 @@ void CWnd::SetIcon(const IconImage& icon, bool big) {
     }
 }
 
-bool CWnd::IsIconic() const {
-    return m_peer != nullptr && m_peer->IsIconic();
-}
-
 void CWnd::SetTimer(unsigned id, int periodMs) {
     constexpr int kShortestPeriodMs = 10;
     if (m_peer != nullptr) {

@@ -16,13 +16,15 @@ constexpr unsigned SC_MINIMIZE = 0xF020;
 constexpr unsigned SC_MAXIMIZE = 0xF030;
 constexpr unsigned SC_CLOSE = 0xF060;
 constexpr unsigned HTCAPTION = 2;
+// A double-click on a caption arrives as SC_MAXIMIZE plus the caption's hit-test code (0xF032).
+constexpr unsigned SC_CAPTION_DOUBLECLICK = SC_MAXIMIZE + HTCAPTION;
 
 // Command ids every dialog knows.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
 class CWnd {
-  public:
+public:
     CWnd() = default;
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
@@ -40,7 +42,6 @@ class CWnd {
     void ModifyStyle(std::uint32_t remove, std::uint32_t add);
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add);
     void SetIcon(const IconImage& icon, bool big);
-    bool IsIconic() const;
     // Periods below 10 ms run at 10 ms, the shortest a window timer takes (USER_TIMER_MINIMUM).
     void SetTimer(unsigned id, int periodMs);
     void KillTimer(unsigned id);
@@ -50,18 +51,17 @@ class CWnd {
     // inside a handler knows which command it completes.
     virtual void OnTimer(unsigned id) { (void)id; }
     virtual void OnSysCommand(unsigned command, long param);
-    virtual void OnPaint() {}
     void DispatchSysCommand(unsigned command, long param);
 
     // The peer that gives this window its existence; set while the window is on screen.
     void AttachPeer(IDialogPeer* peer) { m_peer = peer; }
     IDialogPeer* Peer() const { return m_peer; }
 
-  protected:
+protected:
     // The default handling of the system command being processed.
     void Default();
 
-  private:
+private:
     IDialogPeer* m_peer = nullptr;
     unsigned m_currentSysCommand = 0;
 };

@@ -1,7 +1,9 @@
 #include "platform/sim/SimDialogPeer.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "platform/DialogInput.h"
 #include "platform/sim/SimPlatform.h"
 
 SimDialogPeer::SimDialogPeer(SimPlatform& platform, CDialog& owner, const DialogTemplate& dialog)
@@ -21,14 +23,12 @@ SimDialogPeer::~SimDialogPeer() {
 
 int SimDialogPeer::RunModal() {
     m_owner.OnInitDialog();
-    m_shown = true;
     m_platform.Opened(this);
     if (!m_ended) {
         m_platform.RunScript(*this);
     }
     m_platform.Closed(this);
     m_platform.StopTimers(this);
-    m_shown = false;
     return m_ended ? m_result : -1;
 }
 
@@ -85,49 +85,38 @@ void SimDialogPeer::KillTimer(unsigned id) {
 }
 
 void SimDialogPeer::DefaultSysCommand(unsigned command) {
-    if ((command & 0xFFF0) == 0xF060) { // SC_CLOSE
-        m_owner.OnCommand(IDCANCEL);
-    }
+    dialog_input::DefaultSysCommand(m_owner, command);
 }
 
 void SimDialogPeer::Click(int controlId) {
-    const DialogControl* control = m_template.Find(controlId);
-    if (control != nullptr && control->kind == ControlKind::AutoRadio) {
-        for (const int id : m_template.RadioGroupOf(controlId)) {
-            m_checks[id] = id == controlId;
-        }
-    }
-    m_owner.OnCommand(controlId);
+    dialog_input::ClickButton(m_owner, controlId);
 }
 
 void SimDialogPeer::Type(int controlId, const std::string& text) {
     const DialogControl* control = m_template.Find(controlId);
-    if (control != nullptr && (control->style & ws::kEsNumber) != 0) {
-        std::string digits;
-        std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
-                     [](char c) { return c >= '0' && c <= '9'; });
-        m_texts[controlId] = digits;
-    } else {
-        m_texts[controlId] = text;
+    std::string typed;
+    for (const char c : text) {
+        if (control == nullptr || dialog_input::AcceptsTyping(*control, std::string_view(&c, 1))) {
+            typed += c;
+        }
     }
+    m_texts[controlId] = typed;
 }
 
 void SimDialogPeer::PressEnter() {
-    for (const auto& control : m_template.controls) {
-        if (control.kind == ControlKind::DefPushButton) {
-            m_owner.OnCommand(control.id);
-            return;
-        }
-    }
-    m_owner.OnCommand(IDOK);
+    dialog_input::PressEnter(m_owner);
 }
 
 void SimDialogPeer::PressEscape() {
-    m_owner.OnCommand(IDCANCEL);
+    dialog_input::PressEscape(m_owner);
 }
 
 void SimDialogPeer::DoubleClickCaption() {
-    SendSysCommand(0xF030 + 2);
+    dialog_input::DoubleClickCaption(m_owner, 0);
+}
+
+void SimDialogPeer::CloseBox() {
+    dialog_input::RequestClose(m_owner, 0);
 }
 
 void SimDialogPeer::SendSysCommand(unsigned command) {

@@ -10,26 +10,26 @@
 class SimPlatform;
 
 class SimDialogPeer : public IDialogPeer {
-  public:
+public:
     SimDialogPeer(SimPlatform& platform, CDialog& owner, const DialogTemplate& dialog);
     ~SimDialogPeer() override;
 
     // --- What a user does ---
-    // Clicks a button (an automatic radio button is checked and its group cleared first).
+    // Each goes through the rules every backend without a dialog manager uses (DialogInput.h).
     void Click(int controlId);
-    // Replaces an edit's text as typing would: an ES_NUMBER edit takes only the digits.
+    // Replaces an edit's text by typing it, key by key: an ES_NUMBER edit refuses non-digits.
     void Type(int controlId, const std::string& text);
     void PressEnter();
     void PressEscape();
     void DoubleClickCaption();
+    void CloseBox();
+    // A system command as the system menu would send it.
     void SendSysCommand(unsigned command);
-    void CloseBox() { SendSysCommand(0xF060); }
 
     // --- What the test looks at ---
     const DialogTemplate& Template() const { return m_template; }
     CDialog& Owner() const { return m_owner; }
     bool Ended() const { return m_ended; }
-    bool Shown() const { return m_shown; }
     std::uint32_t Style() const { return m_style; }
     std::uint32_t ExStyle() const { return m_exStyle; }
     const IconImage* Icon(bool big) const { return big ? m_bigIcon : m_smallIcon; }
@@ -50,7 +50,6 @@ class SimDialogPeer : public IDialogPeer {
     void ModifyStyle(std::uint32_t remove, std::uint32_t add) override;
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) override;
     void SetIcon(const IconImage& icon, bool big) override;
-    bool IsIconic() const override { return false; }
     void SetTimer(unsigned id, int periodMs) override;
     void KillTimer(unsigned id) override;
     void DefaultSysCommand(unsigned command) override;
@@ -59,7 +58,7 @@ class SimDialogPeer : public IDialogPeer {
     // The height of the caption the sim gives every dialog, in pixels.
     static constexpr int kCaptionHeight = 21;
 
-  private:
+private:
     SimPlatform& m_platform;
     CDialog& m_owner;
     const DialogTemplate& m_template;
@@ -73,7 +72,6 @@ class SimDialogPeer : public IDialogPeer {
     const IconImage* m_bigIcon = nullptr;
     const IconImage* m_smallIcon = nullptr;
     int m_moves = 0;
-    bool m_shown = false;
     bool m_ended = false;
     int m_result = -1;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/GrabBuffer.h"
 #include "platform/sim/SimDialogPeer.h"
 
 SimPlatform::SimPlatform() = default;
@@ -86,7 +87,6 @@ void SimPlatform::PostKey(WindowId window, Key key) {
 
 bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                                    std::string& error) {
-    ++m_grabCount;
     if (!m_grabFailure.empty()) {
         error = m_grabFailure;
         return false;
@@ -104,17 +104,16 @@ bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, 
     const auto it = m_windows.find(window);
     const bool isDialog = dialogFace.width > 0;
     if (!isDialog && (it == m_windows.end() || !it->second.alive)) {
-        error = "the window no longer exists";
-        return false;
-    }
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        error = "cannot make a " + std::to_string(w) + " x " + std::to_string(h) + " bitmap";
+        error = kTargetGoneError;
         return false;
     }
     const SimWindow& source = isDialog ? dialogFace : it->second;
     const int bytesPerPixel = m_depth / 8;
-    const std::ptrdiff_t stride = DwordAlignedStride(w, m_depth);
-    m_grabBuffer.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+    std::ptrdiff_t stride = 0;
+    if (!SizeGrabBuffer(m_grabBuffer, w, h, m_depth, stride, error)) {
+        return false;
+    }
+    std::fill(m_grabBuffer.begin(), m_grabBuffer.end(), std::uint8_t{0});
     for (int row = 0; row < h; ++row) {
         for (int col = 0; col < w; ++col) {
             const int sx = x + col;
@@ -171,9 +170,6 @@ std::unique_ptr<IDialogPeer> SimPlatform::CreateDialogPeer(CDialog& owner,
 void SimPlatform::MessageBox(const std::string& text, const std::string& caption,
                              MessageBoxIcon icon) {
     m_boxes.push_back({text, caption, icon});
-    if (m_boxScript) {
-        m_boxScript(m_boxes.back());
-    }
 }
 
 void SimPlatform::Advance(std::int64_t ms) {

@@ -32,7 +32,7 @@ struct SimMessageBox {
 };
 
 class SimPlatform : public IPlatform {
-  public:
+public:
     SimPlatform();
     ~SimPlatform() override;
 
@@ -52,7 +52,6 @@ class SimPlatform : public IPlatform {
     void SetDisplayDepth(int bitsPerPixel) { m_depth = bitsPerPixel; }
     // Every later grab fails with this reason (empty: grabs work again).
     void FailGrabs(const std::string& reason) { m_grabFailure = reason; }
-    int GrabCount() const { return m_grabCount; }
 
     // --- Clock and timers ---
     std::int64_t Now() const { return m_now; }
@@ -69,14 +68,7 @@ class SimPlatform : public IPlatform {
     void SetModalScript(std::function<void(SimDialogPeer&)> script) {
         m_script = std::move(script);
     }
-    // Dialogs currently open, innermost last.
-    const std::vector<SimDialogPeer*>& OpenDialogs() const { return m_open; }
-    SimDialogPeer* TopDialog() const { return m_open.empty() ? nullptr : m_open.back(); }
     const std::vector<SimMessageBox>& MessageBoxes() const { return m_boxes; }
-    // Runs while a message box is open (the box closes when it returns).
-    void SetMessageBoxScript(std::function<void(const SimMessageBox&)> script) {
-        m_boxScript = std::move(script);
-    }
 
     // --- The process ---
     std::string moduleFileName = "/opt/layercopier/layercopier";
@@ -97,7 +89,7 @@ class SimPlatform : public IPlatform {
     void MessageBox(const std::string& text, const std::string& caption,
                     MessageBoxIcon icon) override;
 
-  private:
+private:
     friend class SimDialogPeer;
     struct Timer {
         SimDialogPeer* peer;
@@ -121,7 +113,6 @@ class SimPlatform : public IPlatform {
     WindowId m_foreground = kNoWindow;
     int m_depth = 32;
     std::string m_grabFailure;
-    int m_grabCount = 0;
     std::vector<std::uint8_t> m_grabBuffer;
 
     std::int64_t m_now = 0;
@@ -129,7 +120,6 @@ class SimPlatform : public IPlatform {
     std::vector<Timer> m_timers;
 
     std::function<void(SimDialogPeer&)> m_script;
-    std::function<void(const SimMessageBox&)> m_boxScript;
     std::vector<SimDialogPeer*> m_open;
     std::vector<SimMessageBox> m_boxes;
 };

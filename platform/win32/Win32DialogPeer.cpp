@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/WinApp.h"
 #include "platform/win32/Win32DialogTemplate.h"
 #include "platform/win32/Win32Icon.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/Win32Text.h"
 
 namespace {
-// A double-click on the caption, as the system reports it to a window with a maximize box.
-constexpr WPARAM kCaptionDoubleClick = SC_MAXIMIZE | HTCAPTION;
-
 // A dialog procedure returns a message's result through DWLP_MSGRESULT.
 INT_PTR Handled(HWND hwnd, LRESULT result) {
     SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
@@ -26,17 +22,9 @@ Win32DialogPeer::Win32DialogPeer(CDialog& owner, const DialogTemplate& dialog, H
 // The window is gone by now (DialogBoxIndirectParamA destroys it), so the icons it used can go.
 Win32DialogPeer::~Win32DialogPeer() = default;
 
-// Who owns a dialog the program runs without a parent: the application's main window, as the
-// framework chooses it; the main window itself has none.
 HWND Win32DialogPeer::OwnerWindow() const {
-    if (CWnd* parent = m_owner.Parent()) {
-        return Win32Platform::ToHwnd(parent->GetSafeHwnd());
-    }
-    const CWinApp* app = AfxGetApp();
-    if (app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd != &m_owner) {
-        return Win32Platform::ToHwnd(app->m_pMainWnd->GetSafeHwnd());
-    }
-    return nullptr;
+    const CWnd* owner = m_owner.OwnerWindow();
+    return owner != nullptr ? Win32Platform::ToHwnd(owner->GetSafeHwnd()) : nullptr;
 }
 
 int Win32DialogPeer::RunModal() {
@@ -117,7 +105,7 @@ INT_PTR Win32DialogPeer::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // SC_MAXIMIZE plus HTCAPTION; Wine sends a plain SC_MAXIMIZE, so it is said here for both.
         if (wParam == HTCAPTION && (GetWindowLongA(m_hwnd, GWL_STYLE) & WS_MAXIMIZEBOX) != 0 &&
             !::IsIconic(m_hwnd)) {
-            SendMessageA(m_hwnd, WM_SYSCOMMAND, kCaptionDoubleClick, lParam);
+            SendMessageA(m_hwnd, WM_SYSCOMMAND, SC_CAPTION_DOUBLECLICK, lParam);
             return Handled(m_hwnd, 0);
         }
         return FALSE;
@@ -249,10 +237,6 @@ void Win32DialogPeer::SetIcon(const IconImage& icon, bool big) {
                  reinterpret_cast<LPARAM>(made.get()));
     // The window only refers to the icon: the one it used before may go now.
     (big ? m_bigIcon : m_smallIcon) = std::move(made);
-}
-
-bool Win32DialogPeer::IsIconic() const {
-    return m_hwnd != nullptr && ::IsIconic(m_hwnd);
 }
 
 void Win32DialogPeer::SetTimer(unsigned id, int periodMs) {

@@ -34,7 +34,6 @@ public:
     void ModifyStyle(std::uint32_t remove, std::uint32_t add) override;
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) override;
     void SetIcon(const IconImage& icon, bool big) override;
-    bool IsIconic() const override;
     void SetTimer(unsigned id, int periodMs) override;
     void KillTimer(unsigned id) override;
     void DefaultSysCommand(unsigned command) override;

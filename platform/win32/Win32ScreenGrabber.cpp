@@ -1,17 +1,13 @@
 #include "platform/win32/Win32ScreenGrabber.h"
 
 #include <array>
-#include <new>
 
+#include "platform/GrabBuffer.h"
+#include "platform/Platform.h"
 #include "platform/win32/Win32Handles.h"
 #include "platform/win32/Win32Text.h"
 
 namespace {
-// GDI coordinates are 32-bit but a bitmap this large would not fit in memory anyway; the cap
-// keeps the buffer within 1 GiB as on the other backend.
-constexpr int kMaxSide = 32767;
-constexpr long long kMaxPixels = 1LL << 28;
-
 // A BITMAPINFO with room for a full colour table (or the three masks of BI_BITFIELDS).
 struct BitmapInfo {
     BITMAPINFOHEADER header;
@@ -82,16 +78,8 @@ PaletteHandle SystemPalette(HDC windowDc) {
 bool Win32ScreenGrabber::Grab(HWND window, int x, int y, int w, int h, ScreenBitmap& frame,
                               std::string& error) {
     frame = ScreenBitmap{};
-    if (w <= 0 || h <= 0) {
-        error = "the grab rectangle is empty";
-        return false;
-    }
-    if (w > kMaxSide || h > kMaxSide || static_cast<long long>(w) * h > kMaxPixels) {
-        error = "the grab rectangle is too large";
-        return false;
-    }
     if (!IsWindow(window)) {
-        error = SystemMessage(ERROR_INVALID_WINDOW_HANDLE);
+        error = kTargetGoneError;
         return false;
     }
 
@@ -126,12 +114,8 @@ bool Win32ScreenGrabber::Grab(HWND window, int x, int y, int w, int h, ScreenBit
     } // GetDIBits wants the bitmap out of every context
 
     const PixelFormat format = DisplayFormat(windowDc.get(), bitmap.get());
-    const std::ptrdiff_t stride = DwordAlignedStride(w, format.bits);
-    try {
-        m_pixels.resize(static_cast<std::size_t>(stride) * h);
-    } catch (const std::bad_alloc&) {
-        m_pixels = {};
-        error = "not enough memory for the grab";
+    std::ptrdiff_t stride = 0;
+    if (!SizeGrabBuffer(m_pixels, w, h, format.bits, stride, error)) {
         return false;
     }
 

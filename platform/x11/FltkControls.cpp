@@ -8,6 +8,10 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
+#include <string_view>
+
+#include "platform/DialogInput.h"
+
 namespace {
 void DrawPlainLabel(const Fl_Label* label, int x, int y, int w, int h, Fl_Align align) {
     fl_font(label->font, label->size);
@@ -62,19 +66,19 @@ private:
     ControlLink m_link;
 };
 
-// An edit. With ES_NUMBER, typing takes only digits, as the system's edit control does;
-// text set by the program (a stored "-5") shows as it is.
+// An edit. What a key press types is let in by the edit rule (an ES_NUMBER edit takes digits
+// only); text set by the program (a stored "-5") shows as it is.
 class Edit : public Fl_Input {
 public:
     Edit(const DialogControl& control, int x, int y, int w, int h)
-        : Fl_Input(x, y, w, h), m_digitsOnly((control.style & ws::kEsNumber) != 0) {
+        : Fl_Input(x, y, w, h), m_control(control) {
         textfont(kUiFont);
         textsize(kUiFontSize);
         box((control.style & 0x00800000) != 0 ? FL_DOWN_BOX : FL_FLAT_BOX); // WS_BORDER
     }
 
     int handle(int event) override {
-        if (event == FL_KEYBOARD && m_digitsOnly && TypesNonDigit()) {
+        if (event == FL_KEYBOARD && !TypingAccepted()) {
             fl_beep();
             return 1;
         }
@@ -82,22 +86,17 @@ public:
     }
 
 private:
-    // Control keys (Backspace, Delete, arrows, Ctrl+V...) are no typing.
-    static bool TypesNonDigit() {
+    // Keys with Ctrl, Alt or Meta (Ctrl+V...) are commands, not typing.
+    bool TypingAccepted() const {
         if ((Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) != 0) {
-            return false;
+            return true;
         }
-        const char* text = Fl::event_text();
-        for (int i = 0; i < Fl::event_length(); ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x20 && c != 0x7F && (c < '0' || c > '9')) {
-                return true;
-            }
-        }
-        return false;
+        return dialog_input::AcceptsTyping(
+            m_control,
+            std::string_view(Fl::event_text(), static_cast<std::size_t>(Fl::event_length())));
     }
 
-    bool m_digitsOnly;
+    const DialogControl& m_control;
 };
 
 class Label : public Fl_Box {

@@ -25,7 +25,7 @@ void UseUiFonts();
 class FltkControlHost {
 public:
     virtual ~FltkControlHost() = default;
-    // A button was clicked (an automatic radio button is already checked).
+    // A button was clicked.
     virtual void ControlClicked(const DialogControl& control) = 0;
 };
 

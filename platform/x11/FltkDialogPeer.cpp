@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/DialogInput.h"
 #include "platform/x11/FltkModalLoop.h"
 #include "platform/x11/FltkWmHints.h"
 
@@ -19,14 +20,11 @@ long PointParam(int x, int y) {
     return static_cast<long>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
                              static_cast<std::uint32_t>(x & 0xFFFF));
 }
-
-// A double-click on a caption arrives as SC_MAXIMIZE plus the hit-test code of the caption.
-constexpr unsigned kCaptionDoubleClick = SC_MAXIMIZE + HTCAPTION;
 } // namespace
 
 class FltkDialogPeer::DialogWindow : public Fl_Double_Window {
 public:
-    DialogWindow(FltkDialogPeer& peer, int w, int h) : Fl_Double_Window(w, h), m_peer(peer) {}
+    DialogWindow(CDialog& owner, int w, int h) : Fl_Double_Window(w, h), m_owner(owner) {}
 
     // An explicit place, also when it equals FLTK's initial (0, 0): otherwise the window
     // manager chooses one.
@@ -39,11 +37,11 @@ public:
             (Fl::modal() == nullptr || Fl::modal() == this)) {
             const int key = Fl::event_key();
             if (key == FL_Enter || key == FL_KP_Enter) {
-                m_peer.EnterPressed();
+                dialog_input::PressEnter(m_owner);
                 return 1;
             }
             if (key == FL_Escape) {
-                m_peer.EscapePressed();
+                dialog_input::PressEscape(m_owner);
                 return 1;
             }
         }
@@ -51,18 +49,18 @@ public:
     }
 
 private:
-    FltkDialogPeer& m_peer;
+    CDialog& m_owner;
 };
 
 namespace {
 // FLTK calls the window's callback for the window manager's close request and, when nothing
 // took it, for Escape.
 void WindowCallback(Fl_Widget*, void* data) {
-    auto* peer = static_cast<FltkDialogPeer*>(data);
+    CDialog& owner = *static_cast<CDialog*>(data);
     if (Fl::event() == FL_CLOSE) {
-        peer->CloseRequested();
+        dialog_input::RequestClose(owner, 0);
     } else {
-        peer->EscapePressed();
+        dialog_input::PressEscape(owner);
     }
 }
 } // namespace
@@ -86,7 +84,7 @@ FltkDialogPeer::~FltkDialogPeer() {
 void FltkDialogPeer::Build() {
     const int clientW = DluToPixelsX(m_template.cx);
     const int clientH = DluToPixelsY(m_template.cy);
-    m_window = std::make_unique<DialogWindow>(*this, clientW, clientH + CaptionHeight());
+    m_window = std::make_unique<DialogWindow>(m_owner, clientW, clientH + CaptionHeight());
     DialogWindow& window = *m_window;
     window.begin();
     if (m_ownCaption) {
@@ -112,7 +110,7 @@ void FltkDialogPeer::Build() {
     window.resizable(nullptr);
     window.border(m_ownCaption ? 0 : 1);
     window.set_modal();
-    window.callback(&WindowCallback, this);
+    window.callback(&WindowCallback, &m_owner);
     window.copy_label(m_caption.c_str());
     // Placed where the template says until OnInitDialog moves it.
     if (!Has(m_template.style, ws::kDsCenterMouse)) {
@@ -124,7 +122,7 @@ int FltkDialogPeer::RunModal() {
     if (!m_window) {
         return -1;
     }
-    FltkModalLoop loop([this] { EscapePressed(); });
+    FltkModalLoop loop([this] { dialog_input::PressEscape(m_owner); });
     m_owner.OnInitDialog();
     if (!m_ended) {
         Show();
@@ -273,21 +271,13 @@ void FltkDialogPeer::SetIcon(const IconImage& icon, bool big) {
     m_window->icons(images.data(), static_cast<int>(images.size()));
 }
 
-bool FltkDialogPeer::IsIconic() const {
-    return m_window && m_window->shown() && IsIconicState(*m_window);
-}
-
 void FltkDialogPeer::DefaultSysCommand(unsigned command) {
-    switch (command & 0xFFF0) {
-    case SC_CLOSE:
-        m_owner.OnCommand(IDCANCEL);
-        break;
-    case SC_MOVE:
+    if (dialog_input::DefaultSysCommand(m_owner, command)) {
+        return;
+    }
+    if ((command & 0xFFF0) == SC_MOVE) {
         // Moves with the pointer while button 1 stays down on the caption.
         m_dragging = m_captionPressed;
-        break;
-    default:
-        break;
     }
 }
 
@@ -295,35 +285,8 @@ WindowId FltkDialogPeer::GetWindowId() const {
     return m_window ? static_cast<WindowId>(fl_xid(m_window.get())) : kNoWindow;
 }
 
-void FltkDialogPeer::EnterPressed() {
-    for (const DialogControl& control : m_template.controls) {
-        if (control.kind == ControlKind::DefPushButton) {
-            m_owner.OnCommand(control.id);
-            return;
-        }
-    }
-    m_owner.OnCommand(IDOK);
-}
-
-void FltkDialogPeer::EscapePressed() {
-    m_owner.OnCommand(IDCANCEL);
-}
-
-void FltkDialogPeer::CloseRequested() {
-    m_owner.DispatchSysCommand(SC_CLOSE, 0);
-}
-
-void FltkDialogPeer::CheckRadio(const DialogControl& control) {
-    for (const int id : m_template.RadioGroupOf(control.id)) {
-        SetCheck(id, id == control.id);
-    }
-}
-
 void FltkDialogPeer::ControlClicked(const DialogControl& control) {
-    if (control.kind == ControlKind::AutoRadio) {
-        CheckRadio(control);
-    }
-    m_owner.OnCommand(control.id);
+    dialog_input::ClickButton(m_owner, control.id);
 }
 
 void FltkDialogPeer::CaptionPressed(int xRoot, int yRoot) {
@@ -336,7 +299,7 @@ void FltkDialogPeer::CaptionPressed(int xRoot, int yRoot) {
 }
 
 void FltkDialogPeer::CaptionDoubleClicked(int xRoot, int yRoot) {
-    m_owner.DispatchSysCommand(kCaptionDoubleClick, PointParam(xRoot, yRoot));
+    dialog_input::DoubleClickCaption(m_owner, PointParam(xRoot, yRoot));
 }
 
 void FltkDialogPeer::CaptionDragged(int xRoot, int yRoot) {
@@ -352,5 +315,5 @@ void FltkDialogPeer::CaptionReleased() {
 }
 
 void FltkDialogPeer::CloseBoxClicked(int xRoot, int yRoot) {
-    m_owner.DispatchSysCommand(SC_CLOSE, PointParam(xRoot, yRoot));
+    dialog_input::RequestClose(m_owner, PointParam(xRoot, yRoot));
 }

@@ -44,16 +44,10 @@ public:
     void ModifyStyle(std::uint32_t remove, std::uint32_t add) override;
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) override;
     void SetIcon(const IconImage& icon, bool big) override;
-    bool IsIconic() const override;
     void SetTimer(unsigned id, int periodMs) override { m_timers.Set(id, periodMs); }
     void KillTimer(unsigned id) override { m_timers.Kill(id); }
     void DefaultSysCommand(unsigned command) override;
     WindowId GetWindowId() const override;
-
-    // What the window does with the keys a dialog handles itself.
-    void EnterPressed();
-    void EscapePressed();
-    void CloseRequested();
 
 private:
     class DialogWindow;
@@ -66,7 +60,6 @@ private:
     void Show();
     int CaptionHeight() const { return m_ownCaption ? FltkCaptionBar::kHeight : 0; }
     const Item* FindItem(int controlId) const;
-    void CheckRadio(const DialogControl& control);
 
     // FltkControlHost
     void ControlClicked(const DialogControl& control) override;

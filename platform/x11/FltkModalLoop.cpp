@@ -53,7 +53,3 @@ void CancelAllModalLoops() {
         }
     }
 }
-
-int ModalLoopDepth() {
-    return static_cast<int>(OpenLoops().size());
-}

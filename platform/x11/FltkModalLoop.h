@@ -29,6 +29,3 @@ private:
 // for SIGINT and SIGTERM, so that the main window ends through its cancel path and the
 // settings are saved.
 void CancelAllModalLoops();
-
-// How many modal loops are running now.
-int ModalLoopDepth();

@@ -8,11 +8,19 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/WinApp.h"
 #include "platform/x11/FltkControls.h"
 #include "platform/x11/FltkDialogPeer.h"
 #include "platform/x11/FltkMessageBox.h"
+#include "platform/x11/ProcessInfo.h"
 
 namespace {
+// The executable's file name: the X class of our windows and the name in our own messages.
+std::string& ProgramName() {
+    static std::string name;
+    return name;
+}
+
 std::function<void()>& DisplayLostHandler() {
     static std::function<void()> handler;
     return handler;
@@ -24,7 +32,8 @@ int OnDisplayLost(Display*) {
     static bool entered = false;
     if (!entered) {
         entered = true;
-        std::fputs("layercopier: the connection to the X display was lost\n", stderr);
+        std::fprintf(stderr, "%s: the connection to the X display was lost\n",
+                     ProgramName().c_str());
         if (DisplayLostHandler()) {
             DisplayLostHandler()();
         }
@@ -52,7 +61,8 @@ bool FltkUi::Open(std::string& error) {
     }
     fl_open_display(display);
     XSetIOErrorHandler(&OnDisplayLost);
-    Fl_Window::default_xclass("layercopier");
+    ProgramName() = FileTitleOf(ExecutablePath());
+    Fl_Window::default_xclass(ProgramName().c_str());
     UseUiFonts();
     PlainLabel(); // registers the label type before any widget draws
     return true;

@@ -4,8 +4,9 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
-#include <memory>
 #include <vector>
+
+#include "platform/x11/X11Property.h"
 
 namespace {
 constexpr long kNetWmStateAdd = 1;
@@ -17,28 +18,6 @@ constexpr long kSourcePager = 2;
 constexpr long kMwmHintsFunctions = 1;
 constexpr long kMwmFuncMove = 4;
 
-struct XFreeDeleter {
-    void operator()(unsigned char* data) const { XFree(data); }
-};
-
-// A 32-bit property of one of our windows, up to maxCount values; empty when it is not set.
-std::vector<long> ReadLongs(Window xid, const char* name, Atom type, long maxCount) {
-    std::vector<long> values;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* raw = nullptr;
-    const int status =
-        XGetWindowProperty(fl_display, xid, XInternAtom(fl_display, name, False), 0, maxCount,
-                           False, type, &actualType, &format, &count, &after, &raw);
-    const std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (status == Success && data && format == 32) {
-        // Format 32 comes as longs, whatever their size.
-        const auto* longs = reinterpret_cast<const long*>(data.get());
-        values.assign(longs, longs + count);
-    }
-    return values;
-}
 } // namespace
 
 void AddNetWmStates(Fl_Window& window, std::initializer_list<const char*> states) {
@@ -86,22 +65,13 @@ FrameExtents GetFrameExtents(const Fl_Window& window) {
     if (fl_display == nullptr || xid == 0) {
         return extents;
     }
-    const std::vector<long> values = ReadLongs(xid, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    const std::vector<unsigned long> values = ReadLongsProperty(
+        fl_display, xid, XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
     if (values.size() == 4) {
         extents = {static_cast<int>(values[0]), static_cast<int>(values[1]),
                    static_cast<int>(values[2]), static_cast<int>(values[3])};
     }
     return extents;
-}
-
-bool IsIconicState(const Fl_Window& window) {
-    const Window xid = fl_xid(&window);
-    if (fl_display == nullptr || xid == 0) {
-        return false;
-    }
-    const std::vector<long> state =
-        ReadLongs(xid, "WM_STATE", XInternAtom(fl_display, "WM_STATE", False), 1);
-    return state.size() == 1 && state[0] == IconicState;
 }
 
 void ActivateWindow(Fl_Window& window) {

@@ -23,9 +23,6 @@ struct FrameExtents {
 // when it tells none.
 FrameExtents GetFrameExtents(const Fl_Window& window);
 
-// Whether the window manager has iconified the window (WM_STATE is IconicState).
-bool IsIconicState(const Fl_Window& window);
-
 // Asks the window manager to activate (raise and focus) a shown window, as the system does for
 // a dialog it shows. Needed because openbox gives no focus on its own to a window kept off the
 // taskbar, and without the focus Escape and Enter cannot reach it.

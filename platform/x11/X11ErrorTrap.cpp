@@ -35,11 +35,6 @@ bool X11ErrorTrap::Failed() {
     return m_errorCode != 0;
 }
 
-int X11ErrorTrap::ErrorCode() {
-    Collect();
-    return m_errorCode;
-}
-
 int X11ErrorTrap::Handler(Display* display, XErrorEvent* event) {
     for (X11ErrorTrap* trap = g_top; trap != nullptr; trap = trap->m_outer) {
         if (trap->m_display == display && event->serial >= trap->m_firstSerial) {

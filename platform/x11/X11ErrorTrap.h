@@ -16,8 +16,6 @@ public:
     // True when a request made since the trap began failed. Waits for the server only when a
     // request is still unanswered.
     bool Failed();
-    // The first error's code (BadWindow, BadMatch...); 0 when there was none.
-    int ErrorCode();
 
 private:
     static int Handler(Display* display, XErrorEvent* event);

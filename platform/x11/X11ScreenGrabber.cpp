@@ -6,17 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
+#include "platform/GrabBuffer.h"
 #include "platform/x11/X11ErrorTrap.h"
 #include "platform/x11/X11PixelFormat.h"
 #include "platform/x11/X11Property.h"
-
-namespace {
-// X coordinates are 16-bit; the pixel cap keeps the compose buffer within 1 GiB.
-constexpr int kMaxSide = 32767;
-constexpr long kMaxPixels = 1L << 28;
-} // namespace
 
 void X11ScreenGrabber::ImageDeleter::operator()(XImage* image) const {
     // A shared-memory image's data belongs to the segment, not to the image.
@@ -172,14 +166,6 @@ bool X11ScreenGrabber::FillColours(ScreenBitmap& frame) {
 
 bool X11ScreenGrabber::Grab(long x, long y, int w, int h, ScreenBitmap& frame, std::string& error) {
     frame = ScreenBitmap{};
-    if (w <= 0 || h <= 0) {
-        error = "the grab rectangle is empty";
-        return false;
-    }
-    if (w > kMaxSide || h > kMaxSide || static_cast<long>(w) * h > kMaxPixels) {
-        error = "the grab rectangle is too large";
-        return false;
-    }
     UpdateScreenSize();
     const long screenW = m_screenWidth;
     const long screenH = m_screenHeight;
@@ -238,12 +224,8 @@ bool X11ScreenGrabber::Grab(long x, long y, int w, int h, ScreenBitmap& frame, s
     }
 
     // Part of the rectangle is off the screen, or the pixels need converting: compose.
-    const std::ptrdiff_t stride = DwordAlignedStride(w, format.bitsPerPixel);
-    try {
-        m_compose.resize(static_cast<std::size_t>(stride) * h);
-    } catch (const std::bad_alloc&) {
-        m_compose = {};
-        error = "not enough memory for the grab";
+    std::ptrdiff_t stride = 0;
+    if (!SizeGrabBuffer(m_compose, w, h, format.bitsPerPixel, stride, error)) {
         return false;
     }
     const std::uint8_t black =

@@ -22,7 +22,8 @@ public:
     X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
 
     // w x h pixels at (x, y) of the root window in the display's format; parts outside the
-    // screen are black. frame stays valid until the next grab. False with a reason.
+    // screen are black. w and h are within IPlatform's grab limits. frame stays valid until the
+    // next grab. False with the reason in error.
     bool Grab(long x, long y, int w, int h, ScreenBitmap& frame, std::string& error);
 
     bool UsesShm() const { return m_useShm; }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/Platform.h"
 #include "platform/x11/X11ErrorTrap.h"
 #include "platform/x11/X11Property.h"
 #include "platform/x11/X11ScreenGrabber.h"
@@ -208,7 +209,7 @@ bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, S
         return false;
     }
     if (!ValidId(window)) {
-        error = "the target window no longer exists";
+        error = kTargetGoneError;
         return false;
     }
     Display* d = m_connection->display.get();
@@ -226,7 +227,7 @@ bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, S
         if (top == None ||
             !XGetGeometry(d, top, &root, &frameX, &frameY, &width, &height, &border, &depth) ||
             trap.Failed()) {
-            error = "the target window no longer exists";
+            error = kTargetGoneError;
             return false;
         }
     }

@@ -24,7 +24,7 @@ TEST(AtomicFile, ReplacesAnOldFileWholeAndLeavesNothingElse) {
     WriteText(path, std::string(5000, 'o')); // longer than the new content
     const std::string content = "new content";
     std::string error;
-    ASSERT_TRUE(WriteFileAtomically(path, content.data(), content.size(), false, &error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(path, content.data(), content.size(), false, error)) << error;
     EXPECT_EQ(ReadWholeFile(path), content);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 }
@@ -34,7 +34,7 @@ TEST(AtomicFile, DurableWriteInRelativePathWorks) {
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
     std::string error;
-    const bool ok = WriteFileAtomically("config.txt", "a=1\n", 4, true, &error);
+    const bool ok = WriteFileAtomically("config.txt", "a=1\n", 4, true, error);
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(ReadWholeFile(dir / "config.txt"), "a=1\n");
@@ -60,9 +60,10 @@ TEST(AtomicFile, WindowsSeparatorsKeepTheTemporaryFileBesideTheTarget) {
 TEST(AtomicFile, NewFileGetsPlainCreatePermissions) {
     TempDir dir;
     const mode_t old = ::umask(022);
-    const bool ok = WriteFileAtomically(dir / "a", "x", 1, false, nullptr);
+    std::string error;
+    const bool ok = WriteFileAtomically(dir / "a", "x", 1, false, error);
     ::umask(old);
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(ok) << error;
     struct stat st {};
     ASSERT_EQ(::stat((dir / "a").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
@@ -73,7 +74,7 @@ TEST(AtomicFile, MissingDirectoryGivesTheReason) {
     TempDir dir;
     const std::string path = dir / "missing/out.jpg";
     std::string error;
-    EXPECT_FALSE(WriteFileAtomically(path, "x", 1, false, &error));
+    EXPECT_FALSE(WriteFileAtomically(path, "x", 1, false, error));
     EXPECT_EQ(error, "cannot create " + path + ": No such file or directory");
     EXPECT_TRUE(dir.Entries().empty());
 }
@@ -87,7 +88,7 @@ TEST(AtomicFile, FailedWriteKeepsOldFileAndLeavesNoTemporary) {
     std::string error;
     {
         FileSizeLimit limit(1000);
-        EXPECT_FALSE(WriteFileAtomically(path, big.data(), big.size(), false, &error));
+        EXPECT_FALSE(WriteFileAtomically(path, big.data(), big.size(), false, error));
     }
     EXPECT_EQ(error, "cannot write " + path + ": File too large");
     EXPECT_EQ(ReadWholeFile(path), "old");
@@ -100,7 +101,7 @@ TEST(AtomicFile, FailedRenameLeavesNoTemporary) {
     ASSERT_TRUE(
         std::filesystem::create_directory(path)); // a directory cannot be replaced by a file
     std::string error;
-    EXPECT_FALSE(WriteFileAtomically(path, "x", 1, false, &error));
+    EXPECT_FALSE(WriteFileAtomically(path, "x", 1, false, error));
 #ifdef _WIN32
     EXPECT_EQ(error, "cannot save " + path + ": Access denied");
 #else
@@ -139,7 +140,7 @@ TEST(AtomicFile, LongNameStillWorks) {
     TempDir dir;
     const std::string path = dir / std::string(250, 'n');
     std::string error;
-    EXPECT_TRUE(WriteFileAtomically(path, "x", 1, false, &error)) << error;
+    EXPECT_TRUE(WriteFileAtomically(path, "x", 1, false, error)) << error;
     EXPECT_EQ(ReadWholeFile(path), "x");
 }
 

@@ -54,10 +54,11 @@ TEST_P(BmpFileSize, HeaderAndLayoutOfTheDefaultRectangle) {
     const SizeCase c = GetParam();
     TempDir dir;
     const std::string path = dir / "frame0001.bmp";
-    const auto dib = BitmapToDib(Frame(384, 288, c.bits).bitmap, BI_RGB, nullptr);
-    ASSERT_TRUE(dib);
+    std::string error;
+    const auto dib = BitmapToDib(Frame(384, 288, c.bits).bitmap, BI_RGB, nullptr, error);
+    ASSERT_TRUE(dib) << error;
     std::string reason;
-    ASSERT_EQ(WriteDibFile(path.c_str(), &*dib, &reason), 1) << reason;
+    ASSERT_EQ(WriteDibFile(path.c_str(), &*dib, reason), 1) << reason;
 
     const std::string file = ReadWholeFile(path);
     ASSERT_EQ(file.size(), c.fileSize);
@@ -83,9 +84,10 @@ TEST(BmpFile, ReplacesALongerOldFileWhole) {
     TempDir dir;
     const std::string path = dir / "frame.bmp";
     std::ofstream(path, std::ios::binary) << std::string(100000, 'x');
-    const auto dib = BitmapToDib(Frame(4, 4, 24).bitmap, BI_RGB, nullptr);
-    ASSERT_TRUE(dib);
-    ASSERT_EQ(WriteDibFile(path.c_str(), &*dib), 1);
+    std::string error;
+    const auto dib = BitmapToDib(Frame(4, 4, 24).bitmap, BI_RGB, nullptr, error);
+    ASSERT_TRUE(dib) << error;
+    ASSERT_EQ(WriteDibFile(path.c_str(), &*dib, error), 1);
     EXPECT_EQ(ReadWholeFile(path).size(), 14 + dib->Size());
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frame.bmp"});
 }
@@ -94,7 +96,7 @@ TEST(BmpFile, NoDibTouchesNoFile) {
     TempDir dir;
     const std::string path = dir / "frame.bmp";
     std::string reason;
-    EXPECT_EQ(WriteDibFile(path.c_str(), nullptr, &reason), 0);
+    EXPECT_EQ(WriteDibFile(path.c_str(), nullptr, reason), 0);
     EXPECT_FALSE(reason.empty());
     EXPECT_TRUE(dir.Entries().empty());
 }
@@ -102,10 +104,11 @@ TEST(BmpFile, NoDibTouchesNoFile) {
 TEST(BmpFile, MissingDirectoryCreatesNothingAndSaysWhy) {
     TempDir dir;
     const std::string path = dir / "no/such/frame0001.bmp";
-    const auto dib = BitmapToDib(Frame(4, 4, 32).bitmap, BI_RGB, nullptr);
-    ASSERT_TRUE(dib);
+    std::string error;
+    const auto dib = BitmapToDib(Frame(4, 4, 32).bitmap, BI_RGB, nullptr, error);
+    ASSERT_TRUE(dib) << error;
     std::string reason;
-    EXPECT_EQ(WriteDibFile(path.c_str(), &*dib, &reason), 0);
+    EXPECT_EQ(WriteDibFile(path.c_str(), &*dib, reason), 0);
     EXPECT_EQ(reason, "cannot create " + path + ": No such file or directory");
     EXPECT_TRUE(dir.Entries().empty());
 }
@@ -115,12 +118,13 @@ TEST(BmpFile, FailedWriteKeepsTheOldFileAndLeavesNoPartialOne) {
     TempDir dir;
     const std::string path = dir / "frame.bmp";
     std::ofstream(path, std::ios::binary) << "old frame";
-    const auto dib = BitmapToDib(Frame(384, 288, 32).bitmap, BI_RGB, nullptr);
-    ASSERT_TRUE(dib);
+    std::string error;
+    const auto dib = BitmapToDib(Frame(384, 288, 32).bitmap, BI_RGB, nullptr, error);
+    ASSERT_TRUE(dib) << error;
     std::string reason;
     {
         FileSizeLimit limit(4096); // the disk fills after the header
-        EXPECT_EQ(WriteDibFile(path.c_str(), &*dib, &reason), 0);
+        EXPECT_EQ(WriteDibFile(path.c_str(), &*dib, reason), 0);
     }
     EXPECT_EQ(reason, "cannot write " + path + ": File too large");
     EXPECT_EQ(ReadWholeFile(path), "old frame");

@@ -98,7 +98,7 @@ TEST_P(DibDepth, HeaderColourTableAndRowsBottomUp) {
     const Palette palette(c.colours, RgbQuad{1, 2, 3, 4});
 
     std::string reason;
-    const auto dib = BitmapToDib(frame.bitmap, BI_RGB, &palette, &reason);
+    const auto dib = BitmapToDib(frame.bitmap, BI_RGB, &palette, reason);
     ASSERT_TRUE(dib) << reason;
     const std::uint8_t* p = dib->Data();
     std::uint32_t headerFields[10];
@@ -157,8 +157,9 @@ TEST(Dib, LargeFramesConvertLikeSmallOnes) {
                 frame.Set(x, y, Value(x, y, bits));
             }
         }
-        const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr);
-        ASSERT_TRUE(dib);
+        std::string error;
+        const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr, error);
+        ASSERT_TRUE(dib) << error;
         int wrong = 0;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -180,8 +181,9 @@ TEST(Dib, FirstRowStoredIsTheBottomRow) {
     for (int y = 0; y < 4; ++y) {
         frame.Set(0, y, static_cast<std::uint32_t>(10 + y));
     }
-    const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr);
-    ASSERT_TRUE(dib);
+    std::string error;
+    const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr, error);
+    ASSERT_TRUE(dib) << error;
     EXPECT_EQ(dib->Bits()[0], 13);
     EXPECT_EQ(dib->Bits()[3 * 4], 10);
 }
@@ -195,8 +197,9 @@ TEST(Dib, NegativeStrideSourceReadsRowsInItsOrder) {
     ScreenBitmap flipped = frame.bitmap;
     flipped.pixels = frame.data.data() + 2 * frame.bitmap.stride;
     flipped.stride = -frame.bitmap.stride;
-    const auto dib = BitmapToDib(flipped, BI_RGB, nullptr);
-    ASSERT_TRUE(dib);
+    std::string error;
+    const auto dib = BitmapToDib(flipped, BI_RGB, nullptr, error);
+    ASSERT_TRUE(dib) << error;
     EXPECT_EQ(DibPixel(*dib, 0, 0), 0x030303u);
     EXPECT_EQ(DibPixel(*dib, 0, 2), 0x010101u);
 }
@@ -219,8 +222,9 @@ TEST(Dib, Converts565To555ThroughTheMasks) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         frame.Set(static_cast<int>(i), 0, cases[i].in);
     }
-    const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr);
-    ASSERT_TRUE(dib);
+    std::string error;
+    const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr, error);
+    ASSERT_TRUE(dib) << error;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(DibPixel(*dib, static_cast<int>(i), 0), cases[i].out) << std::hex << cases[i].in;
     }
@@ -243,8 +247,9 @@ TEST(Dib, OtherSixteenBitMasksAreScaledTo555) {
         frame.bitmap.greenMask = c.green;
         frame.bitmap.blueMask = c.blue;
         frame.Set(0, 0, c.in);
-        const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr);
-        ASSERT_TRUE(dib);
+        std::string error;
+        const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr, error);
+        ASSERT_TRUE(dib) << error;
         EXPECT_EQ(DibPixel(*dib, 0, 0), c.out) << std::hex << c.red << " " << c.in;
     }
 }
@@ -259,16 +264,17 @@ TEST(Dib, ColourTableIsThePaletteThenTheFramesColours) {
     for (int i = 0; i < 255; ++i) {
         palette[i] = {0, static_cast<std::uint8_t>(i), 0, 0x77}; // flags never reach the file
     }
-    const auto dib = BitmapToDib(frame.bitmap, BI_RGB, &palette);
-    ASSERT_TRUE(dib);
+    std::string error;
+    const auto dib = BitmapToDib(frame.bitmap, BI_RGB, &palette, error);
+    ASSERT_TRUE(dib) << error;
     EXPECT_EQ(dib->Colour(0), (RgbQuad{0, 0, 0, 0}));
     EXPECT_EQ(dib->Colour(254), (RgbQuad{0, 254, 0, 0}));
     EXPECT_EQ(dib->Colour(255), (RgbQuad{255, 0, 0, 0}));
 
     Palette small{{9, 9, 9, 0}};
     frame.bitmap.colours.resize(3); // entries nobody defines are black
-    const auto partial = BitmapToDib(frame.bitmap, BI_RGB, &small);
-    ASSERT_TRUE(partial);
+    const auto partial = BitmapToDib(frame.bitmap, BI_RGB, &small, error);
+    ASSERT_TRUE(partial) << error;
     EXPECT_EQ(partial->Colour(0), (RgbQuad{9, 9, 9, 0}));
     EXPECT_EQ(partial->Colour(2), (RgbQuad{2, 0, 0, 0}));
     EXPECT_EQ(partial->Colour(3), (RgbQuad{0, 0, 0, 0}));
@@ -283,8 +289,9 @@ TEST(Dib, WithoutAPaletteTheStaticColoursSitAtBothEnds) {
     eight.bitmap.colours.assign(256, RgbQuad{5, 5, 5, 0});
     const Palette empty;
     for (const Palette* none : {static_cast<const Palette*>(nullptr), &empty}) {
-        const auto dib = BitmapToDib(eight.bitmap, BI_RGB, none);
-        ASSERT_TRUE(dib);
+        std::string error;
+        const auto dib = BitmapToDib(eight.bitmap, BI_RGB, none, error);
+        ASSERT_TRUE(dib) << error;
         EXPECT_EQ(dib->Colour(0), black);
         EXPECT_EQ(dib->Colour(1), darkRed);
         EXPECT_EQ(dib->Colour(9), skyBlue);
@@ -294,14 +301,15 @@ TEST(Dib, WithoutAPaletteTheStaticColoursSitAtBothEnds) {
         EXPECT_EQ(dib->Colour(255), white);
     }
 
-    const auto four = BitmapToDib(Frame(1, 1, 4).bitmap, BI_RGB, nullptr);
-    ASSERT_TRUE(four);
+    std::string error;
+    const auto four = BitmapToDib(Frame(1, 1, 4).bitmap, BI_RGB, nullptr, error);
+    ASSERT_TRUE(four) << error;
     EXPECT_EQ(four->Colour(7), silver);
     EXPECT_EQ(four->Colour(8), grey);
     EXPECT_EQ(four->Colour(15), white);
 
-    const auto one = BitmapToDib(Frame(1, 1, 1).bitmap, BI_RGB, nullptr);
-    ASSERT_TRUE(one);
+    const auto one = BitmapToDib(Frame(1, 1, 1).bitmap, BI_RGB, nullptr, error);
+    ASSERT_TRUE(one) << error;
     EXPECT_EQ(one->Colour(0), black);
     EXPECT_EQ(one->Colour(1), white);
 }
@@ -345,7 +353,7 @@ TEST(Dib, RefusesWhatItCannotMake) {
     });
     for (const Case& c : cases) {
         std::string reason;
-        EXPECT_FALSE(BitmapToDib(c.bitmap, c.compression, nullptr, &reason)) << c.what;
+        EXPECT_FALSE(BitmapToDib(c.bitmap, c.compression, nullptr, reason)) << c.what;
         EXPECT_FALSE(reason.empty()) << c.what;
     }
 }
@@ -376,7 +384,7 @@ TEST(Dib, FailedAllocationGivesNoDib) {
     tight.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (64 << 20);
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
     std::string reason;
-    const bool made = BitmapToDib(frame, BI_RGB, nullptr, &reason).has_value();
+    const bool made = BitmapToDib(frame, BI_RGB, nullptr, reason).has_value();
     ::setrlimit(RLIMIT_AS, &old);
     ::munmap(source, bytes);
     EXPECT_FALSE(made);

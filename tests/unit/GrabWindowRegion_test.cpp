@@ -76,7 +76,7 @@ TEST_F(GrabWindowRegionTest, ImageTypeTwoIsJpegEveryOtherIsBmp) {
         CaptureApp().m_nImgType = c.type; // read at each call, never cached
         const std::string path = dir / ("frame" + std::to_string(c.type));
         std::string reason;
-        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 32, 16, &reason), 1) << reason;
+        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 32, 16, reason), 1) << reason;
         const std::string file = ReadWholeFile(path);
         if (c.jpeg) {
             const DecodedJpeg jpeg = DecodeJpeg(file);
@@ -92,7 +92,8 @@ TEST_F(GrabWindowRegionTest, ImageTypeTwoIsJpegEveryOtherIsBmp) {
 
 TEST_F(GrabWindowRegionTest, RectangleIsMeasuredFromTheOuterCorner) {
     const std::string path = dir / "frame.bmp";
-    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 5, 7, 6, 4), 1);
+    std::string error;
+    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 5, 7, 6, 4, error), 1) << error;
     const std::string bmp = ReadWholeFile(path);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 6; ++x) {
@@ -104,7 +105,8 @@ TEST_F(GrabWindowRegionTest, RectangleIsMeasuredFromTheOuterCorner) {
 TEST_F(GrabWindowRegionTest, SixteenBitDisplayGivesFiveFiveFive) {
     sim.SetDisplayDepth(16);
     const std::string path = dir / "frame.bmp";
-    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 8, 8), 1);
+    std::string error;
+    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 8, 8, error), 1) << error;
     const std::string bmp = ReadWholeFile(path);
     EXPECT_EQ(Le32(bmp, 28) & 0xFFFF, 16u);
     const std::uint32_t rgb = WindowPixel(7, 3);
@@ -122,7 +124,7 @@ TEST_F(GrabWindowRegionTest, PaletteDisplayGivesTheDisplaysColoursInBothFormats)
     const std::vector<std::uint8_t> indices(frame.pixels, frame.pixels + 16 * frame.stride);
 
     const std::string bmpPath = dir / "frame.bmp";
-    ASSERT_EQ(GrabWindowRegion(bmpPath.c_str(), target, 0, 0, 16, 16), 1);
+    ASSERT_EQ(GrabWindowRegion(bmpPath.c_str(), target, 0, 0, 16, 16, error), 1) << error;
     const std::string bmp = ReadWholeFile(bmpPath);
     ASSERT_EQ(Le32(bmp, 10), 1078u);
     for (std::size_t i = 0; i < 256; ++i) {
@@ -135,7 +137,7 @@ TEST_F(GrabWindowRegionTest, PaletteDisplayGivesTheDisplaysColoursInBothFormats)
 
     CaptureApp().m_nImgType = IMAGE_TYPE_JPG;
     const std::string jpgPath = dir / "frame.jpg";
-    ASSERT_EQ(GrabWindowRegion(jpgPath.c_str(), target, 0, 0, 16, 16), 1);
+    ASSERT_EQ(GrabWindowRegion(jpgPath.c_str(), target, 0, 0, 16, 16, error), 1) << error;
     const DecodedJpeg jpeg = DecodeJpeg(ReadWholeFile(jpgPath));
     ASSERT_TRUE(jpeg.ok) << jpeg.error;
     EXPECT_EQ(jpeg.components, 3);
@@ -146,11 +148,19 @@ TEST_F(GrabWindowRegionTest, JpegQualityIsReadAtEachCall) {
     const std::string path = dir / "frame.jpg";
     for (const int quality : {100, 50}) {
         CaptureApp().m_nJpgQuality = quality;
-        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 16, 16), 1);
+        std::string error;
+        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 16, 16, error), 1) << error;
         const DecodedJpeg jpeg = DecodeJpeg(ReadWholeFile(path));
         ASSERT_FALSE(jpeg.quant[0].empty());
         EXPECT_EQ(jpeg.quant[0][0], quality == 100 ? 1 : 16);
     }
+}
+
+TEST_F(GrabWindowRegionTest, ASideAsLongAsAGrabCanBeIsGrabbed) {
+    const std::string path = dir / "wide0001.bmp";
+    std::string reason;
+    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, kMaxGrabSide, 1, reason), 1) << reason;
+    EXPECT_EQ(Le32(ReadWholeFile(path), 18), static_cast<std::uint32_t>(kMaxGrabSide));
 }
 
 TEST_F(GrabWindowRegionTest, EveryFailureIsZeroWithAReasonAndTouchesNoFile) {
@@ -165,12 +175,25 @@ TEST_F(GrabWindowRegionTest, EveryFailureIsZeroWithAReasonAndTouchesNoFile) {
     const WindowId gone = sim.AddWindow("gone", 64, 48);
     sim.CloseWindow(gone);
     WindowId window = target;
+    int w = 16;
+    int h = 16;
     const std::string missing = dir / "missing/frame0001";
+    const std::string grabFailed = "cannot grab the target window for " + old + ": ";
+    const std::string tooLarge = " pixels, is larger than a grab can be (32767 pixels a side, "
+                                 "268435456 in all): set a smaller width and height in Cfg";
+    const std::string tooSmall = " pixels: set a width and a height of at least 1 in Cfg";
     const Case cases[] = {
-        {"vanished window, BMP", 1, [&] { window = gone; }, old,
-         "cannot grab the target window for " + old + ": the window no longer exists"},
-        {"vanished window, JPEG", 2, [&] { window = gone; }, old,
-         "cannot grab the target window for " + old + ": the window no longer exists"},
+        {"vanished window, BMP", 1, [&] { window = gone; }, old, grabFailed + kTargetGoneError},
+        {"vanished window, JPEG", 2, [&] { window = gone; }, old, grabFailed + kTargetGoneError},
+        // Sizes no backend is asked for: checked once, here, in the same words everywhere.
+        {"no width", 1, [&] { w = 0; }, old,
+         grabFailed + "the rectangle to grab is 0 x 16" + tooSmall},
+        {"negative height", 2, [&] { h = -3; }, old,
+         grabFailed + "the rectangle to grab is 16 x -3" + tooSmall},
+        {"a side too long", 1, [&] { w = 32768; }, old,
+         grabFailed + "the rectangle to grab, 32768 x 16" + tooLarge},
+        {"too many pixels", 2, [&] { w = h = 16385; }, old,
+         grabFailed + "the rectangle to grab, 16385 x 16385" + tooLarge},
         {"grab refused", 1, [&] { sim.FailGrabs("BadMatch"); }, old,
          "cannot grab the target window for " + old + ": BadMatch"},
         {"frame the BMP writer cannot read", 1, [&] { sim.SetDisplayDepth(15); }, old,
@@ -186,12 +209,13 @@ TEST_F(GrabWindowRegionTest, EveryFailureIsZeroWithAReasonAndTouchesNoFile) {
         SCOPED_TRACE(c.what);
         std::ofstream(old, std::ios::binary) << "old";
         window = target;
+        w = h = 16;
         sim.FailGrabs("");
         sim.SetDisplayDepth(32);
         CaptureApp().m_nImgType = c.type;
         c.breakIt();
         std::string reason;
-        EXPECT_EQ(GrabWindowRegion(c.path.c_str(), window, 0, 0, 16, 16, &reason), 0);
+        EXPECT_EQ(GrabWindowRegion(c.path.c_str(), window, 0, 0, w, h, reason), 0);
         EXPECT_EQ(reason, c.reason);
         EXPECT_EQ(ReadWholeFile(old), "old");
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old0001"});

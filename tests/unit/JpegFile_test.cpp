@@ -58,7 +58,7 @@ DecodedJpeg SaveAndDecode(const ScreenBitmap& frame, std::int32_t quality) {
     TempDir dir;
     const std::string path = dir / "frame.jpg";
     std::string reason;
-    EXPECT_TRUE(WriteJpegFile(path.c_str(), frame, quality, &reason)) << reason;
+    EXPECT_TRUE(WriteJpegFile(path.c_str(), frame, quality, reason)) << reason;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frame.jpg"});
     DecodedJpeg jpeg = DecodeJpeg(ReadWholeFile(path));
     EXPECT_TRUE(jpeg.ok) << jpeg.error;
@@ -271,7 +271,8 @@ TEST(JpegFile, ReplacesALongerOldFileWhole) {
     const std::string path = dir / "frame.jpg";
     std::ofstream(path, std::ios::binary) << std::string(200000, 'x');
     const TiledFrame frame(1, 1, 32, [](int, int) { return 0u; });
-    ASSERT_TRUE(WriteJpegFile(path.c_str(), frame.bitmap, 100));
+    std::string error;
+    ASSERT_TRUE(WriteJpegFile(path.c_str(), frame.bitmap, 100, error));
     const std::string file = ReadWholeFile(path);
     EXPECT_LT(file.size(), 10000u);
     EXPECT_TRUE(DecodeJpeg(file).ok);
@@ -315,7 +316,7 @@ TEST(JpegFile, FailuresLeaveTheOldFileAndNoOther) {
             std::ofstream(path, std::ios::binary) << "old";
         }
         std::string reason;
-        EXPECT_FALSE(WriteJpegFile(path.c_str(), *c.frame, 100, &reason));
+        EXPECT_FALSE(WriteJpegFile(path.c_str(), *c.frame, 100, reason));
         EXPECT_EQ(reason.rfind(c.reasonStart + path + ": ", 0), 0u) << reason;
         if (std::string(c.name) == "frame.jpg") {
             EXPECT_EQ(ReadWholeFile(path), "old");
@@ -341,7 +342,7 @@ TEST(JpegFile, FailedWriteWhileEncodingKeepsTheOldFile) {
     std::string reason;
     {
         FileSizeLimit limit(8192);
-        EXPECT_FALSE(WriteJpegFile(path.c_str(), frame.bitmap, 100, &reason));
+        EXPECT_FALSE(WriteJpegFile(path.c_str(), frame.bitmap, 100, reason));
     }
     EXPECT_EQ(reason, "cannot write " + path + ": File too large");
     EXPECT_EQ(ReadWholeFile(path), "old");

@@ -131,7 +131,7 @@ TEST_F(Win32DialogPeerTest, SystemCommandsReachTheProgramWholeAndDefaultComplete
         PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(3, 4));
     };
     dialog.onSysCommand = [&](ScriptedDialog& self, unsigned) {
-        iconic.push_back(self.IsIconic());
+        iconic.push_back(IsIconic(Hwnd(self)) != FALSE);
     };
 
     {
@@ -139,7 +139,7 @@ TEST_F(Win32DialogPeerTest, SystemCommandsReachTheProgramWholeAndDefaultComplete
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     }
     EXPECT_EQ(dialog.sysCommands,
-              (std::vector<unsigned>{SC_MINIMIZE, SC_MAXIMIZE + HTCAPTION, SC_CLOSE}));
+              (std::vector<unsigned>{SC_MINIMIZE, SC_CAPTION_DOUBLECLICK, SC_CLOSE}));
     ASSERT_EQ(dialog.sysParams.size(), 3u);
     EXPECT_EQ(dialog.sysParams[1], MAKELPARAM(12, 7));
     EXPECT_EQ(dialog.sysParams[2], MAKELPARAM(3, 4));

@@ -206,24 +206,18 @@ TEST_F(Win32PlatformTest, TheOriginIsTheOuterCornerWithTheFrame) {
     EXPECT_NE(Rgb(frame, dx, dy - 1), Rgb(kRed)); // the caption or frame above the client
 }
 
-TEST_F(Win32PlatformTest, RefusesEmptyAndHugeRectanglesAndGoneWindows) {
+// The rectangle's size is checked once, before any backend is asked (GrabWindowRegion).
+TEST_F(Win32PlatformTest, RefusesGoneWindowsInTheWordsOfEveryBackend) {
     TargetWindow target(WS_POPUP, 10, 10);
-    const struct { int w, h; } sizes[] = {{0, 10}, {10, 0}, {-5, 10}, {40000, 1}, {20000, 20000}};
-    for (const auto& size : sizes) {
-        error.clear();
-        EXPECT_FALSE(platform.GrabWindowPixels(target.id(), 0, 0, size.w, size.h, frame, error))
-            << size.w << "x" << size.h;
-        EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(frame.Empty());
-    }
-
     const WindowId gone = target.id();
     DestroyWindow(target.get());
     EXPECT_EQ(platform.GetWindowText(gone), "");
-    error.clear();
-    EXPECT_FALSE(platform.GrabWindowPixels(gone, 0, 0, 8, 8, frame, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(platform.GrabWindowPixels(kNoWindow, 0, 0, 8, 8, frame, error));
+    for (const WindowId window : {gone, kNoWindow}) {
+        error.clear();
+        EXPECT_FALSE(platform.GrabWindowPixels(window, 0, 0, 8, 8, frame, error));
+        EXPECT_EQ(error, kTargetGoneError);
+        EXPECT_TRUE(frame.Empty());
+    }
 }
 
 TEST_F(Win32PlatformTest, ReadsWholeTitles) {

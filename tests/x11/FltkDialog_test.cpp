@@ -411,7 +411,7 @@ TEST(FltkMainWindow, CaptionDoubleClickIsACommandAndDraggingMovesTheWindow) {
         .WaitFor("the double-click",
                  [&] {
                      return std::count(dialog.sysCommands.begin(), dialog.sysCommands.end(),
-                                       0xF032u) == 1;
+                                       SC_CAPTION_DOUBLECLICK) == 1;
                  })
         .Then([&] {
             // Elsewhere on the caption: FLTK counts presses on one spot within a second as

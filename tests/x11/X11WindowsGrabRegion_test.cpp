@@ -176,7 +176,7 @@ TEST_P(X11GrabWindowRegionTest, FilesShowTheTargetsClientArea) {
         CaptureApp().m_nJpgQuality = 100;
         const std::string path = m_dir + c.name;
         std::string reason;
-        ASSERT_EQ(GrabWindowRegion(path.c_str(), target.Window(), cx, cy, kWidth, kHeight, &reason),
+        ASSERT_EQ(GrabWindowRegion(path.c_str(), target.Window(), cx, cy, kWidth, kHeight, reason),
                   1)
             << reason;
         Picture picture;
@@ -217,8 +217,8 @@ TEST_P(X11GrabWindowRegionTest, AGoneTargetGivesNoFileAndAReason) {
         CaptureApp().m_nImgType = type;
         const std::string path = m_dir + "/gone.img";
         std::string reason;
-        EXPECT_EQ(GrabWindowRegion(path.c_str(), id, 0, 0, 20, 20, &reason), 0);
-        EXPECT_NE(reason.find("the target window no longer exists"), std::string::npos) << reason;
+        EXPECT_EQ(GrabWindowRegion(path.c_str(), id, 0, 0, 20, 20, reason), 0);
+        EXPECT_NE(reason.find(kTargetGoneError), std::string::npos) << reason;
         EXPECT_FALSE(std::filesystem::exists(path));
     }
 }

@@ -1,6 +1,7 @@
 // X11Windows grabs against a real Xvfb at depths 24, 16 and 8 (PseudoColor), with openbox and
 // without a window manager: the pixels the sample target drew, at the frame's corner.
 #include "X11WindowsFixture.h"
+#include "platform/Platform.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -191,7 +192,8 @@ TEST_P(X11WindowsGrabTest, PartsOffTheScreenAreBlack) {
     }
 }
 
-TEST(X11WindowsGrab, FailsWithAReasonForAGoneWindowOrAnEmptyRectangle) {
+// The rectangle's size is checked once, before any backend is asked (GrabWindowRegion).
+TEST(X11WindowsGrab, FailsWithAReasonForAGoneWindow) {
     X11WindowsFixture fixture;
     fixture.StartServer({24, true});
     auto& gone = fixture.StartTarget({"--pos", "10,10"});
@@ -204,29 +206,11 @@ TEST(X11WindowsGrab, FailsWithAReasonForAGoneWindowOrAnEmptyRectangle) {
     ScreenBitmap frame;
     std::string error;
     EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(goneId, 0, 0, 20, 20, frame, error));
-    EXPECT_EQ(error, "the target window no longer exists");
+    EXPECT_EQ(error, kTargetGoneError);
     EXPECT_TRUE(frame.Empty());
     EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(kNoWindow, 0, 0, 20, 20, frame, error));
     EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(0xFFFFFFFFFFull, 0, 0, 20, 20, frame, error));
     fixture.m_windows.PostKey(goneId, Key::PageDown);
-
-    struct Case {
-        int w;
-        int h;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {0, 10, "the grab rectangle is empty"},
-        {10, -1, "the grab rectangle is empty"},
-        {40000, 10, "the grab rectangle is too large"},
-        {30000, 30000, "the grab rectangle is too large"},
-    };
-    for (const auto& c : cases) {
-        error.clear();
-        EXPECT_FALSE(
-            fixture.m_windows.GrabWindowPixels(kept.Window(), 0, 0, c.w, c.h, frame, error));
-        EXPECT_EQ(error, c.reason) << c.w << " x " << c.h;
-    }
 
     // Nothing of that left the connection in a bad state.
     ASSERT_TRUE(fixture.m_windows.GrabWindowPixels(kept.Window(), 0, 0, 20, 20, frame, error))
