@@ -9,9 +9,10 @@
 
 constexpr std::int32_t IMAGE_TYPE_BMP = 1;
 constexpr std::int32_t IMAGE_TYPE_JPG = 2;
+constexpr std::int32_t IMAGE_TYPE_PNG = 3;
 
 class CCaptureApp : public CWinApp {
-  public:
+public:
     CCaptureApp();
 
     bool InitInstance() override;
@@ -38,7 +39,7 @@ class CCaptureApp : public CWinApp {
     std::string m_sImgBase;
     std::string m_sTitle;
 
-  private:
+private:
     // A save that failed is told to the user, naming the file and the system's reason.
     void ReportSaveFailure(const std::string& reason);
 };

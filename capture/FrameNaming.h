@@ -17,5 +17,6 @@ std::string AlignToPicture(const std::string& number, const std::string& picture
 // sign, digits; no digits give 0. Values beyond 32 bits saturate.
 std::int32_t TextToInt(const std::string& text);
 
-// base, the counter over "0000", then ".jpg" for image type 2 and ".bmp" for any other type.
+// base, the counter over "0000", then ".jpg" for image type 2, ".png" for 3 and ".bmp" for any
+// other type.
 std::string MakeFrameFileName(const std::string& base, int counter, int imageType);
