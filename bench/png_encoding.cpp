@@ -6,10 +6,12 @@
 //   build/bench_png_encoding --benchmark_filter=ui/    one content only
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "bench/OutputDir.h"
@@ -134,13 +136,14 @@ struct Content {
 };
 const Content kContents[] = {{"ui", PaintUi}, {"text", PaintText}, {"render", PaintRender}};
 
+// Painted once each, on first use.
 const Frame& FrameOf(const Content& content) {
     static std::vector<std::unique_ptr<Frame>> frames(std::size(kContents));
-    const std::size_t i = static_cast<std::size_t>(&content - kContents);
-    if (!frames[i]) {
-        frames[i] = std::make_unique<Frame>(content.paint);
+    std::unique_ptr<Frame>& frame = frames[static_cast<std::size_t>(&content - kContents)];
+    if (!frame) {
+        frame = std::make_unique<Frame>(content.paint);
     }
-    return *frames[i];
+    return *frame;
 }
 
 double FileSize(const std::string& path) {
@@ -158,8 +161,8 @@ void Report(benchmark::State& state, const std::string& path) {
     state.counters["pct_of_bmp"] = 100.0 * bytes / BmpSize();
 }
 
-void SaveBmp(benchmark::State& state, const Content& content) {
-    const Frame& frame = FrameOf(content);
+void SaveBmp(benchmark::State& state, const Content* content) {
+    const Frame& frame = FrameOf(*content);
     const std::string path = OutputPath("frame.bmp");
     for (auto _ : state) {
         const auto dib = BitmapToDib(frame.bitmap, BI_RGB, nullptr);
@@ -171,8 +174,8 @@ void SaveBmp(benchmark::State& state, const Content& content) {
     Report(state, path);
 }
 
-void SaveJpeg(benchmark::State& state, const Content& content) {
-    const Frame& frame = FrameOf(content);
+void SaveJpeg(benchmark::State& state, const Content* content) {
+    const Frame& frame = FrameOf(*content);
     const std::string path = OutputPath("frame.jpg");
     for (auto _ : state) {
         if (!WriteJpegFile(path.c_str(), frame.bitmap, 100)) {
@@ -183,8 +186,8 @@ void SaveJpeg(benchmark::State& state, const Content& content) {
     Report(state, path);
 }
 
-void SavePng(benchmark::State& state, const Content& content, PngEncoding encoding) {
-    const Frame& frame = FrameOf(content);
+void SavePng(benchmark::State& state, const Content* content, PngEncoding encoding) {
+    const Frame& frame = FrameOf(*content);
     const std::string path = OutputPath("frame.png");
     for (auto _ : state) {
         std::string reason;
@@ -203,27 +206,42 @@ const struct {
                 {"up", PngRowFilter::Up},       {"average", PngRowFilter::Average},
                 {"paeth", PngRowFilter::Paeth}, {"adaptive", PngRowFilter::Adaptive}};
 
+const struct {
+    const char* name;
+    PngZlibStrategy strategy;
+} kStrategies[] = {{"runs", PngZlibStrategy::Runs}, {"huffman", PngZlibStrategy::HuffmanOnly}};
+
 } // namespace
+
+// The fastest of the repetitions is the figure that other work on the machine disturbs least.
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+template <typename... Args> void Register(const std::string& name, Args&&... args) {
+    benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", Fastest);
+}
 
 int main(int argc, char** argv) {
     for (const Content& content : kContents) {
         const std::string c = content.name;
-        benchmark::RegisterBenchmark((c + "/bmp").c_str(), SaveBmp, content)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((c + "/jpeg_q100").c_str(), SaveJpeg, content)
-            ->Unit(benchmark::kMillisecond);
-        for (const int level : {1, 3, 6, 9}) {
+        Register(c + "/bmp", SaveBmp, &content);
+        Register(c + "/jpeg_q100", SaveJpeg, &content);
+        for (const int level : {0, 1, 3, 6, 9}) {
             for (const auto& filter : kFilters) {
-                const std::string name =
-                    c + "/png/level:" + std::to_string(level) + "/filter:" + filter.name;
-                benchmark::RegisterBenchmark(name.c_str(), SavePng, content,
-                                             PngEncoding{level, filter.filter})
-                    ->Unit(benchmark::kMillisecond);
+                Register(c + "/png/level:" + std::to_string(level) + "/filter:" + filter.name,
+                         SavePng, &content, PngEncoding{level, filter.filter});
             }
         }
-        benchmark::RegisterBenchmark((c + "/png/capture").c_str(), SavePng, content,
-                                     kPngCaptureEncoding)
-            ->Unit(benchmark::kMillisecond);
+        for (const auto& strategy : kStrategies) {
+            for (const auto& filter : kFilters) {
+                Register(c + "/png/level:1/" + strategy.name + "/filter:" + filter.name, SavePng,
+                         &content, PngEncoding{1, filter.filter, strategy.strategy});
+            }
+        }
+        Register(c + "/png/capture", SavePng, &content, kPngCaptureEncoding);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

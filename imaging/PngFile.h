@@ -10,15 +10,22 @@
 // libpng choose per row).
 enum class PngRowFilter { None, Sub, Up, Average, Paeth, Adaptive };
 
-// How hard the encoder works: zlib level (0 to 9) and row filter.
+// How zlib looks for repeats: its default, runs of one byte only (Z_RLE, fast where rows repeat
+// or colours are flat), or none at all (Z_HUFFMAN_ONLY, for noise).
+enum class PngZlibStrategy { Default, Runs, HuffmanOnly };
+
+// How hard the encoder works: zlib level (0 to 9), strategy and row filter.
 struct PngEncoding {
     int zlibLevel;
     PngRowFilter filter;
+    PngZlibStrategy strategy = PngZlibStrategy::Default;
 };
 
-// What capture uses, chosen for speed over the last byte (bench/png_encoding.cpp measures
-// the alternatives): screen content compresses well at the lowest level, and the Up filter
-// turns the repeats between lines of a render or a UI into runs that level 1 finds.
+// What capture uses, chosen for speed over the last byte (bench/png_encoding.cpp measures the
+// alternatives at 1920 x 1080): level 1 is the fastest level on every content; the Up filter
+// makes a noisy render's save three times as fast as no filter and a UI's file the smallest of
+// the fast choices, for a fifth more time on text; zlib's run-only strategy saves a little
+// more time on a UI and a render, for files half as large again or more.
 inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up};
 
 // Encodes the frame and puts the file at path. Frames of 1, 4 and 8 bits per pixel give a

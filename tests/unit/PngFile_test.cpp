@@ -110,18 +110,22 @@ TEST(PngFile, EveryDepthComesBackExactly) {
     }
 }
 
-TEST(PngFile, EveryLevelAndFilterDecodesToTheSamePixels) {
+TEST(PngFile, EveryEncodingDecodesToTheSamePixels) {
     const NoiseFrame frame(41, 17, 32);
-    for (const int level : {0, 1, 6, 9}) {
-        for (const PngRowFilter filter :
-             {PngRowFilter::None, PngRowFilter::Sub, PngRowFilter::Up, PngRowFilter::Average,
-              PngRowFilter::Paeth, PngRowFilter::Adaptive}) {
-            SCOPED_TRACE("level " + std::to_string(level) + ", filter " +
-                         std::to_string(static_cast<int>(filter)));
-            const PngEncoding encoding{level, filter};
-            const DecodedPng png = SaveAndDecode(frame.bitmap, &encoding);
-            ASSERT_TRUE(png.ok);
-            ExpectPixelsOf(frame.bitmap, png);
+    for (const PngZlibStrategy strategy :
+         {PngZlibStrategy::Default, PngZlibStrategy::Runs, PngZlibStrategy::HuffmanOnly}) {
+        for (const int level : {0, 1, 6, 9}) {
+            for (const PngRowFilter filter :
+                 {PngRowFilter::None, PngRowFilter::Sub, PngRowFilter::Up, PngRowFilter::Average,
+                  PngRowFilter::Paeth, PngRowFilter::Adaptive}) {
+                SCOPED_TRACE("strategy " + std::to_string(static_cast<int>(strategy)) + ", level " +
+                             std::to_string(level) + ", filter " +
+                             std::to_string(static_cast<int>(filter)));
+                const PngEncoding encoding{level, filter, strategy};
+                const DecodedPng png = SaveAndDecode(frame.bitmap, &encoding);
+                ASSERT_TRUE(png.ok);
+                ExpectPixelsOf(frame.bitmap, png);
+            }
         }
     }
 }
