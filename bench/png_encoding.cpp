@@ -99,7 +99,7 @@ std::uint32_t PaintUi(int x, int y) {
 }
 
 // Dark text on white: lines of 7 x 13 glyphs out of a set of 96, edges in grey as antialiased
-// text has them, words of 2 to 9 glyphs.
+// text has them, and a space for one glyph in seven.
 std::uint32_t PaintText(int x, int y) {
     constexpr int kGlyphW = 8, kGlyphH = 13, kLine = 18, kMargin = 20;
     const int line = (y - kMargin) / kLine, inLineY = (y - kMargin) % kLine;
