@@ -17,37 +17,14 @@
 
 #include <jpeglib.h>
 
+#include "bench/OutputDir.h"
 #include "imaging/BmpFile.h"
 #include "imaging/Dib.h"
 #include "imaging/JpegFile.h"
 
 namespace {
 
-// A fresh directory for the files, removed at exit.
-class OutputDirectory {
-public:
-    OutputDirectory() {
-        m_path =
-            (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/lc-bench-XXXXXX");
-        if (mkdtemp(m_path.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-    }
-    ~OutputDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-std::string OutputDir() {
-    static const OutputDirectory dir;
-    return dir.Path();
-}
+using bench::OutputDir;
 
 // A 32-bit frame that looks like a render: smooth shading with some fine detail, so the
 // encoder works as hard as on a real layer.

@@ -125,6 +125,8 @@ std::string InformationText(const std::string& title) {
 #endif
     text += "libjpeg-turbo, based on the IJG JPEG library (1994-1998) by Thomas G. Lane and the "
             "Independent JPEG Group.\n";
+    text += "libpng by Guy Eric Schalnat, Glenn Randers-Pehrson and the PNG Reference Library "
+            "Authors; zlib by Jean-loup Gailly and Mark Adler.\n";
     return text;
 }
 

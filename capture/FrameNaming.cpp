@@ -50,6 +50,8 @@ std::string AlignToPicture(const std::string& number, const std::string& picture
 }
 
 std::string MakeFrameFileName(const std::string& base, int counter, int imageType) {
-    return base + FormatByPicture(counter, "0000") +
-           (imageType == IMAGE_TYPE_JPG ? ".jpg" : ".bmp");
+    const char* extension = imageType == IMAGE_TYPE_JPG   ? ".jpg"
+                            : imageType == IMAGE_TYPE_PNG ? ".png"
+                                                          : ".bmp";
+    return base + FormatByPicture(counter, "0000") + extension;
 }

@@ -13,5 +13,6 @@ std::string FormatByPicture(std::int32_t value, const std::string& picture);
 // part fills the number from the left, its fraction part follows after ".".
 std::string AlignToPicture(const std::string& number, const std::string& picture);
 
-// base, the counter over "0000", then ".jpg" for IMAGE_TYPE_JPG and ".bmp" for any other type.
+// base, the counter over "0000", then ".jpg" for IMAGE_TYPE_JPG, ".png" for IMAGE_TYPE_PNG and
+// ".bmp" for any other type.
 std::string MakeFrameFileName(const std::string& base, int counter, int imageType);

@@ -19,8 +19,10 @@ bool CConfigDlg::OnInitDialog() {
     SetDlgItemText(IDC_PAUSE, FormatByPicture(app.m_nPause, ""));
     SetDlgItemText(IDC_QUALITY, FormatByPicture(app.m_nJpgQuality, ""));
     const bool bmp = app.m_nImgType == IMAGE_TYPE_BMP;
+    const bool png = app.m_nImgType == IMAGE_TYPE_PNG;
     CheckDlgButton(IDC_BMP, bmp);
-    CheckDlgButton(IDC_JPG, !bmp);
+    CheckDlgButton(IDC_PNG, png);
+    CheckDlgButton(IDC_JPG, !bmp && !png);
     return true;
 }
 
@@ -33,6 +35,8 @@ void CConfigDlg::OnOK() {
     app.m_sImgBase = GetDlgItemText(IDC_IMGBASE);
     app.m_nPause = TextToInt(GetDlgItemText(IDC_PAUSE));
     app.m_nJpgQuality = TextToInt(GetDlgItemText(IDC_QUALITY));
-    app.m_nImgType = IsDlgButtonChecked(IDC_BMP) ? IMAGE_TYPE_BMP : IMAGE_TYPE_JPG;
+    app.m_nImgType = IsDlgButtonChecked(IDC_BMP)   ? IMAGE_TYPE_BMP
+                     : IsDlgButtonChecked(IDC_PNG) ? IMAGE_TYPE_PNG
+                                                   : IMAGE_TYPE_JPG;
     CDialog::OnOK();
 }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,32 @@ struct FuzzFrame {
     // A valid frame too large for the pixel budget has no pixels behind it: do not write it.
     bool backed = false;
 };
+
+// Writes a frame over an older file of the name through write(path, reason) and checks what
+// every writer promises: no temporary file stays behind; a frame to refuse (accept false) is
+// refused with a reason and leaves the old file as it was; any other is written. The file's
+// bytes after a write, nothing after a refusal.
+template <typename Write>
+std::optional<std::string> CheckWriteOverOldFile(const TempDir& dir, const std::string& name,
+                                                 bool accept, const std::string& frameText,
+                                                 Write write) {
+    static const std::string kOldContent = "an older file of that name";
+    const std::string path = dir / name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << kOldContent;
+    std::string reason;
+    const bool written = write(path.c_str(), reason);
+    const std::string file = ReadWholeFile(path);
+    FUZZ_CHECK(dir.Entries() == std::vector<std::string>{name},
+               "a temporary file stayed behind: " + frameText);
+    if (!accept) {
+        FUZZ_CHECK(!written, "refusable frame encoded: " + frameText);
+        FUZZ_CHECK(!reason.empty(), "refused without a reason: " + frameText);
+        FUZZ_CHECK(file == kOldContent, "a refused frame changed the file: " + frameText);
+        return std::nullopt;
+    }
+    FUZZ_CHECK(written, "valid frame not encoded (" + reason + "): " + frameText);
+    return file;
+}
 
 inline std::int64_t PackedBytes(std::int64_t width, int bits) {
     return width > 0 && bits > 0 ? (width * bits + 7) / 8 : 0;

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Frame names: the base as it is, the counter as printf's %04d, the extension by type.
     const std::string name = MakeFrameFileName(text, value, imageType);
-    const std::string extension = imageType == 2 ? ".jpg" : ".bmp";
+    const std::string extension = imageType == 2 ? ".jpg" : imageType == 3 ? ".png" : ".bmp";
     // A negative counter (never made by a run) goes over the picture like any number.
     const std::string counter =
         value >= 0 ? ZeroPadded(value, 4) : FormatByPicture(value, kFramePicture);

@@ -3,7 +3,6 @@
 // leaves the old file as it was.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -16,7 +15,6 @@ namespace {
 constexpr std::size_t kPixelBudget = 4u << 20;
 constexpr std::int64_t kMaxPixels = 1 << 20;
 constexpr int kMaxSide = 65500;
-const std::string kOldContent = "an older file of that name";
 
 bool IsGreyRamp(const ScreenBitmap& b) {
     for (int i = 0; i < (1 << b.bitsPerPixel); ++i) {
@@ -32,7 +30,6 @@ bool IsGreyRamp(const ScreenBitmap& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const TempDir& dir = ScratchDir();
-    static const std::string path = dir / "frame.jpg";
     FuzzedDataProvider in(data, size);
 
     const std::int32_t quality = in.ConsumeIntegral<std::int32_t>();
@@ -44,21 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string frameText = Describe(b);
 
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << kOldContent;
-    std::string reason;
-    const bool written = WriteJpegFile(path.c_str(), b, quality, reason);
-    const std::string file = ReadWholeFile(path);
-    FUZZ_CHECK(dir.Entries() == std::vector<std::string>{"frame.jpg"},
-               "a temporary file stayed behind: " + frameText);
-    if (!accept) {
-        FUZZ_CHECK(!written, "refusable frame encoded: " + frameText);
-        FUZZ_CHECK(!reason.empty(), "refused without a reason: " + frameText);
-        FUZZ_CHECK(file == kOldContent, "a refused frame changed the file: " + frameText);
+    const auto file = CheckWriteOverOldFile(
+        dir, "frame.jpg", accept, frameText,
+        [&](const char* path, std::string& why) { return WriteJpegFile(path, b, quality, why); });
+    if (!file) {
         return 0;
     }
-    FUZZ_CHECK(written, "valid frame not encoded (" + reason + "): " + frameText);
 
-    const DecodedJpeg jpeg = DecodeJpeg(file);
+    const DecodedJpeg jpeg = DecodeJpeg(*file);
     FUZZ_CHECK(jpeg.ok, "the file does not decode (" + jpeg.error + "): " + frameText);
     FUZZ_CHECK(jpeg.width == b.width && jpeg.height == b.height,
                "decoded " + std::to_string(jpeg.width) + " x " + std::to_string(jpeg.height) +

@@ -6,6 +6,7 @@
 #include "imaging/BmpFile.h"
 #include "imaging/Dib.h"
 #include "imaging/JpegFile.h"
+#include "imaging/PngFile.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -46,6 +47,9 @@ int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int
     const CCaptureApp& app = CaptureApp();
     if (app.m_nImgType == IMAGE_TYPE_JPG) {
         return WriteJpegFile(path, frame, app.m_nJpgQuality, error) ? 1 : 0;
+    }
+    if (app.m_nImgType == IMAGE_TYPE_PNG) {
+        return WritePngFile(path, frame, error) ? 1 : 0;
     }
 
     Palette palette;

@@ -1,5 +1,5 @@
 // The one operation of the imaging code that the capture run calls: grab a rectangle of the
-// target window and save it as BMP or JPEG by the current settings.
+// target window and save it as BMP, JPEG or PNG by the current settings.
 #pragma once
 
 #include <string>
@@ -7,7 +7,8 @@
 #include "platform/Types.h"
 
 // Grabs w x h pixels at (x, y) from the target window's outer top-left corner (frame included)
-// and writes them to path: JPEG when the image type setting is 2, BMP for every other value.
+// and writes them to path: JPEG when the image type setting is 2, PNG when it is 3, BMP for
+// every other value.
 // The settings are read at each call. 1 when the whole file was written; 0 for every failure
 // (a rectangle no grab can take, target gone, grab failed, conversion, create, write or encode
 // failed), with the reason, naming what failed, in error. A failure leaves any old file at path

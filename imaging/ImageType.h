@@ -5,3 +5,4 @@
 
 constexpr std::int32_t IMAGE_TYPE_BMP = 1;
 constexpr std::int32_t IMAGE_TYPE_JPG = 2;
+constexpr std::int32_t IMAGE_TYPE_PNG = 3;

@@ -101,10 +101,7 @@ void ConvertRow(const ScreenBitmap& frame, const Input& in, int y, std::uint8_t*
     const std::uint8_t* src = frame.Row(y);
     const int width = frame.width;
     if (frame.bitsPerPixel == 16) {
-        for (int x = 0; x < width; ++x) {
-            in.rgb16.ToRgb8(static_cast<std::uint16_t>(src[2 * x] | (src[2 * x + 1] << 8)),
-                            out + 3 * x);
-        }
+        in.rgb16.RowToRgb8(src, width, out);
         return;
     }
     for (int x = 0; x < width; ++x) {

@@ -105,4 +105,10 @@ void Rgb16Format::ToRgb8(std::uint16_t pixel, std::uint8_t* rgb) const {
     rgb[2] = static_cast<std::uint8_t>(Scale(m_blue.Extract(pixel), m_blue.bits, 8));
 }
 
+void Rgb16Format::RowToRgb8(const std::uint8_t* row, int width, std::uint8_t* rgb) const {
+    for (int x = 0; x < width; ++x) {
+        ToRgb8(static_cast<std::uint16_t>(row[2 * x] | (row[2 * x + 1] << 8)), rgb + 3 * x);
+    }
+}
+
 } // namespace pixel

@@ -44,6 +44,8 @@ public:
     std::uint16_t To555(std::uint16_t pixel) const;
     // The pixel as 8-bit red, green, blue.
     void ToRgb8(std::uint16_t pixel, std::uint8_t* rgb) const;
+    // A row of width little-endian pixels as 3 x width bytes red, green, blue.
+    void RowToRgb8(const std::uint8_t* row, int width, std::uint8_t* rgb) const;
 
 private:
     struct Channel {

@@ -54,6 +54,9 @@ DialogTemplate MakeConfigTemplate() {
         {-1, K::GroupBox, "Image Options", 0, 33, 147, 37, 0x50000007, 0},
         {IDC_BMP, K::AutoRadio, "BMP", 4, 44, 36, 9, 0x50000009, 0},
         {IDC_JPG, K::AutoRadio, "JPG", 4, 57, 36, 9, 0x50000009, 0},
+        // Beside BMP, above the quality; in the radio buttons' group, which runs to the next
+        // control that starts one.
+        {IDC_PNG, K::AutoRadio, "PNG", 52, 44, 36, 9, 0x50000009, 0},
         {IDC_QUALITY, K::Edit, "", 107, 54, 27, 13, 0x50812080, 0},
         {-1, K::Label, "Quality (0-100):", 52, 57, 48, 9, 0x50020000, 0},
     };

@@ -19,3 +19,4 @@ constexpr int IDC_PAUSE = 1007;
 constexpr int IDC_BMP = 1008;
 constexpr int IDC_JPG = 1009;
 constexpr int IDC_QUALITY = 1010;
+constexpr int IDC_PNG = 1011;

@@ -67,6 +67,18 @@ TEST_F(ConfigDialogTest, EnterStoresWhatWasTypedWhenTheProgramCloses) {
     EXPECT_EQ(SavedAtExit(), expected); // m_nH 199 as the dialog showed it
 }
 
+// The PNG button of the real dialog: a click on it, then Enter, stores type 3.
+TEST_F(ConfigDialogTest, PngButtonStoresTypeThree) {
+    const XWindow dialog = OpenConfig();
+    ASSERT_NE(dialog, 0u) << "no configuration dialog";
+    ClickControl(dialog, IDC_PNG);
+    session.User().Key("Return");
+    ASSERT_TRUE(WaitClosed(dialog));
+    auto expected = stored;
+    expected["m_nImgType"] = "3";
+    EXPECT_EQ(SavedAtExit(), expected);
+}
+
 TEST_F(ConfigDialogTest, EscapeStoresNothing) {
     const XWindow dialog = OpenConfig();
     ASSERT_NE(dialog, 0u) << "no configuration dialog";

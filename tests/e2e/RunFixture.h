@@ -15,6 +15,7 @@
 
 #include "E2e.h"
 #include "JpegDecode.h"
+#include "PngDecode.h"
 
 namespace e2e {
 
@@ -118,8 +119,8 @@ inline XWindow WaitMessageBox(AppSession& session, std::chrono::milliseconds tim
 }
 
 // The frame file is complete and shows the target's layer (counted from 0) where a w x h
-// rectangle at (grabX, grabY) of its client area lies: BMP exactly, JPEG within its losses (edges
-// of the marker box left out).
+// rectangle at (grabX, grabY) of its client area lies: BMP and PNG exactly, JPEG within its
+// losses (edges of the marker box left out).
 inline ::testing::AssertionResult FrameShowsTargetLayer(const std::string& path, int layer,
                                                         int grabX, int grabY, int w, int h) {
     const bool jpeg = path.size() > 4 && path.substr(path.size() - 4) == ".jpg";
@@ -145,6 +146,24 @@ inline ::testing::AssertionResult FrameShowsTargetLayer(const std::string& path,
                 const std::uint8_t* got = image.Pixel(x, y);
                 if (std::abs(got[0] - want.r) > 40 || std::abs(got[1] - want.g) > 40 ||
                     std::abs(got[2] - want.b) > 40) {
+                    return ::testing::AssertionFailure() << path << " does not show layer "
+                                                         << layer + 1 << " at " << x << "," << y;
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".png") {
+        const DecodedPng image = DecodePng(bytes);
+        if (!image.ok || image.width != w || image.height != h ||
+            image.colourType != PNG_COLOR_TYPE_RGB) {
+            return ::testing::AssertionFailure()
+                   << path << " is no " << w << " x " << h << " RGB PNG: " << image.error;
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const sample_target::Rgb want = TargetPixel(layer, grabX + x, grabY + y);
+                if (image.At(x, y) != Rgb8{want.r, want.g, want.b}) {
                     return ::testing::AssertionFailure() << path << " does not show layer "
                                                          << layer + 1 << " at " << x << "," << y;
                 }

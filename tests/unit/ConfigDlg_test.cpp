@@ -13,7 +13,7 @@
 namespace {
 
 class ConfigDlgTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         SetPlatform(&sim);
         app.SetDefaults();
@@ -46,6 +46,7 @@ TEST_F(ConfigDlgTest, ShowsTheSettingsAndOkWithoutChangesStoresThemAgain) {
         EXPECT_EQ(dlg.GetItemText(IDC_QUALITY), "100");
         EXPECT_FALSE(dlg.GetCheck(IDC_BMP));
         EXPECT_TRUE(dlg.GetCheck(IDC_JPG));
+        EXPECT_FALSE(dlg.GetCheck(IDC_PNG));
         dlg.PressEnter(); // no default button: Enter is OK
     });
     EXPECT_EQ(result, IDOK);
@@ -59,31 +60,45 @@ TEST_F(ConfigDlgTest, ShowsTheSettingsAndOkWithoutChangesStoresThemAgain) {
     EXPECT_EQ(app.m_nImgType, IMAGE_TYPE_JPG);
 }
 
-TEST_F(ConfigDlgTest, ImageTypeOtherThanBmpShowsJpgAndOkStoresTwo) {
+// 1 shows BMP, 3 PNG, every other value JPG; OK stores what is shown.
+TEST_F(ConfigDlgTest, ImageTypeShowsItsButtonAndOkStoresIt) {
     struct Case {
         int stored;
-        bool bmpShown;
+        int shown;
         int afterOk;
     };
-    for (const Case c :
-         {Case{1, true, 1}, Case{2, false, 2}, Case{0, false, 2}, Case{3, false, 2}}) {
+    for (const Case c : {Case{1, IDC_BMP, 1}, Case{2, IDC_JPG, 2}, Case{3, IDC_PNG, 3},
+                         Case{0, IDC_JPG, 2}, Case{4, IDC_JPG, 2}, Case{-3, IDC_JPG, 2}}) {
         app.m_nImgType = c.stored;
         Run([&](SimDialogPeer& dlg) {
-            EXPECT_EQ(dlg.GetCheck(IDC_BMP), c.bmpShown) << c.stored;
-            EXPECT_EQ(dlg.GetCheck(IDC_JPG), !c.bmpShown) << c.stored;
+            for (const int id : {IDC_BMP, IDC_JPG, IDC_PNG}) {
+                EXPECT_EQ(dlg.GetCheck(id), id == c.shown) << c.stored << ", button " << id;
+            }
             dlg.Click(IDOK);
         });
         EXPECT_EQ(app.m_nImgType, c.afterOk) << c.stored;
     }
 }
 
-TEST_F(ConfigDlgTest, RadioButtonsChooseTheType) {
-    Run([&](SimDialogPeer& dlg) {
-        dlg.Click(IDC_BMP);
-        EXPECT_FALSE(dlg.GetCheck(IDC_JPG));
-        dlg.Click(IDOK);
-    });
-    EXPECT_EQ(app.m_nImgType, IMAGE_TYPE_BMP);
+TEST_F(ConfigDlgTest, RadioButtonsChooseTheTypeOneAtATime) {
+    const struct {
+        int button;
+        int stored;
+    } cases[] = {{IDC_BMP, IMAGE_TYPE_BMP}, {IDC_PNG, IMAGE_TYPE_PNG}, {IDC_JPG, IMAGE_TYPE_JPG}};
+    for (const auto& c : cases) {
+        app.m_nImgType = IMAGE_TYPE_PNG; // every case moves the check off another button
+        if (c.button == IDC_PNG) {
+            app.m_nImgType = IMAGE_TYPE_BMP;
+        }
+        Run([&](SimDialogPeer& dlg) {
+            dlg.Click(c.button);
+            for (const int id : {IDC_BMP, IDC_JPG, IDC_PNG}) {
+                EXPECT_EQ(dlg.GetCheck(id), id == c.button) << c.button << ", button " << id;
+            }
+            dlg.Click(IDOK);
+        });
+        EXPECT_EQ(app.m_nImgType, c.stored);
+    }
 }
 
 TEST_F(ConfigDlgTest, OkStoresWhatWasTypedAsTextToIntReadsIt) {

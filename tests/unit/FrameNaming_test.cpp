@@ -71,7 +71,8 @@ const NameCase kNameCases[] = {
     {"D:\\render\\", 3, 1, "D:\\render\\0003.bmp"},
     {"", 1, 2, "0001.jpg"},
     {"C:\\buffer", 1, 0, "C:\\buffer0001.bmp"},
-    {"C:\\buffer", 1, 3, "C:\\buffer0001.bmp"},
+    {"C:\\buffer", 1, 3, "C:\\buffer0001.png"},
+    {"C:\\buffer", 1, 4, "C:\\buffer0001.bmp"},
     {"C:\\buffer", 1, -2, "C:\\buffer0001.bmp"},
     // The base is used as it stands: no trimming, no separator added.
     {" /home/u/shot ", 5, 2, " /home/u/shot 0005.jpg"},

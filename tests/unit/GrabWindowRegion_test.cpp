@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "FramePixels.h"
 #include "JpegDecode.h"
+#include "PngDecode.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "platform/sim/SimPlatform.h"
@@ -66,11 +68,12 @@ protected:
     std::int32_t savedType = 0, savedQuality = 0;
 };
 
-TEST_F(GrabWindowRegionTest, ImageTypeTwoIsJpegEveryOtherIsBmp) {
+TEST_F(GrabWindowRegionTest, ImageTypeTwoIsJpegThreeIsPngEveryOtherIsBmp) {
+    enum Format { Bmp, Jpeg, Png };
     const struct {
         std::int32_t type;
-        bool jpeg;
-    } cases[] = {{2, true}, {1, false}, {0, false}, {3, false}, {-2, false}};
+        Format format;
+    } cases[] = {{2, Jpeg}, {3, Png}, {1, Bmp}, {0, Bmp}, {4, Bmp}, {-2, Bmp}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         CaptureApp().m_nImgType = c.type; // read at each call, never cached
@@ -78,15 +81,41 @@ TEST_F(GrabWindowRegionTest, ImageTypeTwoIsJpegEveryOtherIsBmp) {
         std::string reason;
         ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 32, 16, reason), 1) << reason;
         const std::string file = ReadWholeFile(path);
-        if (c.jpeg) {
+        if (c.format == Jpeg) {
             const DecodedJpeg jpeg = DecodeJpeg(file);
             ASSERT_TRUE(jpeg.ok) << jpeg.error;
             EXPECT_EQ(jpeg.width, 32);
             EXPECT_EQ(jpeg.height, 16);
+        } else if (c.format == Png) {
+            const DecodedPng png = DecodePng(file);
+            ASSERT_TRUE(png.ok) << png.error;
+            EXPECT_EQ(png.width, 32);
+            EXPECT_EQ(png.height, 16);
         } else {
             EXPECT_EQ(file.substr(0, 2), "BM");
             EXPECT_EQ(file.size(), 54u + 32 * 16 * 4);
         }
+    }
+}
+
+TEST_F(GrabWindowRegionTest, PngGivesTheGrabbedPixelsExactlyAtEveryDepth) {
+    CaptureApp().m_nImgType = IMAGE_TYPE_PNG;
+    for (const int depth : {32, 24, 16, 8}) {
+        SCOPED_TRACE(depth);
+        sim.SetDisplayDepth(depth);
+        ScreenBitmap frame;
+        std::string reason;
+        ASSERT_TRUE(sim.GrabWindowPixels(target, 3, 2, 40, 30, frame, reason)) << reason;
+        const std::vector<std::uint8_t> pixels(frame.pixels, frame.pixels + frame.stride * 30);
+        frame.pixels = pixels.data(); // the next grab reuses the platform's buffer
+
+        const std::string path = dir / "frame.png";
+        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 3, 2, 40, 30, reason), 1) << reason;
+        const DecodedPng png = DecodePng(ReadWholeFile(path));
+        ASSERT_TRUE(png.ok) << png.error;
+        EXPECT_EQ(png.colourType, depth == 8 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB);
+        std::string first;
+        EXPECT_EQ(DifferentPixels(frame, png, &first), 0) << first;
     }
 }
 
@@ -203,6 +232,11 @@ TEST_F(GrabWindowRegionTest, EveryFailureIsZeroWithAReasonAndTouchesNoFile) {
         {"missing directory, BMP", 1, [] {}, missing,
          "cannot create " + missing + ": No such file or directory"},
         {"missing directory, JPEG", 2, [] {}, missing,
+         "cannot create " + missing + ": No such file or directory"},
+        {"vanished window, PNG", 3, [&] { window = gone; }, old, grabFailed + kTargetGoneError},
+        {"frame the PNG writer cannot read", 3, [&] { sim.SetDisplayDepth(15); }, old,
+         "cannot encode " + old + ": 15 bits per pixel are not supported"},
+        {"missing directory, PNG", 3, [] {}, missing,
          "cannot create " + missing + ": No such file or directory"},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "FileSizeLimit.h"
 #include "JpegDecode.h"
 #include "TempDir.h"
+#include "WriterFailures.h"
 
 namespace {
 
@@ -280,50 +281,26 @@ TEST(JpegFile, ReplacesALongerOldFileWhole) {
 
 TEST(JpegFile, FailuresLeaveTheOldFileAndNoOther) {
     const TiledFrame good(1, 1, 32, [](int, int) { return 0x123456u; });
-    std::vector<std::uint8_t> wideRow(65501 * 4, 0);
-    ScreenBitmap tooWide = good.bitmap;
-    tooWide.width = 65501;
-    tooWide.height = 1;
-    tooWide.pixels = wideRow.data();
-    tooWide.stride = static_cast<std::ptrdiff_t>(wideRow.size());
-    ScreenBitmap tooTall = good.bitmap;
-    tooTall.width = 1;
-    tooTall.height = 65501;
-    tooTall.pixels = wideRow.data();
-    tooTall.stride = 4;
-    ScreenBitmap empty;
-    ScreenBitmap oddDepth = good.bitmap;
-    oddDepth.bitsPerPixel = 12;
-
-    struct Case {
+    const RefusedFrames refused(good.bitmap, 65500);
+    const struct {
         const char* what;
         const ScreenBitmap* frame;
         const char* name;
-        std::string reasonStart;
-    };
-    const Case cases[] = {
-        {"empty frame", &empty, "frame.jpg", "cannot encode "},
-        {"wider than 65500", &tooWide, "frame.jpg", "cannot encode "},
-        {"taller than 65500", &tooTall, "frame.jpg", "cannot encode "},
-        {"unknown depth", &oddDepth, "frame.jpg", "cannot encode "},
+        const char* reasonStart;
+    } cases[] = {
+        {"empty frame", &refused.empty, "frame.jpg", "cannot encode "},
+        {"wider than 65500", &refused.tooWide, "frame.jpg", "cannot encode "},
+        {"taller than 65500", &refused.tooTall, "frame.jpg", "cannot encode "},
+        {"unknown depth", &refused.oddDepth, "frame.jpg", "cannot encode "},
+        {"rows shorter than the width", &refused.shortRows, "frame.jpg", "cannot encode "},
         {"missing directory", &good.bitmap, "gone/frame.jpg", "cannot create "},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string path = dir / c.name;
-        if (std::string(c.name) == "frame.jpg") {
-            std::ofstream(path, std::ios::binary) << "old";
-        }
-        std::string reason;
-        EXPECT_FALSE(WriteJpegFile(path.c_str(), *c.frame, 100, reason));
-        EXPECT_EQ(reason.rfind(c.reasonStart + path + ": ", 0), 0u) << reason;
-        if (std::string(c.name) == "frame.jpg") {
-            EXPECT_EQ(ReadWholeFile(path), "old");
-            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frame.jpg"});
-        } else {
-            EXPECT_TRUE(dir.Entries().empty());
-        }
+        ExpectFailureLeavesFolderAsItWas(c.name, c.reasonStart,
+                                         [&](const char* path, std::string& why) {
+                                             return WriteJpegFile(path, *c.frame, 100, why);
+                                         });
     }
 }
 

@@ -147,19 +147,22 @@ TEST(Win32DialogTemplate, CaptionsOfAnyLengthKeepTheControlsIntact) {
 }
 
 // The radio buttons form one group because the label before them starts it (WS_GROUP) and the
-// label after them starts the next: the system's automatic radio clears the other one.
+// label after them starts the next: the system's automatic radio clears the other ones.
 TEST(Win32DialogTemplate, TheImageTypeRadiosClearEachOther) {
     BuiltDialog built(ConfigDialogTemplate());
     ASSERT_NE(built.get(), nullptr);
-    const HWND bmp = GetDlgItem(built.get(), 1008);
-    const HWND jpg = GetDlgItem(built.get(), 1009);
-    ASSERT_NE(bmp, nullptr);
-    ASSERT_NE(jpg, nullptr);
-    SendMessageA(bmp, BM_CLICK, 0, 0);
-    EXPECT_EQ(SendMessageA(bmp, BM_GETCHECK, 0, 0), BST_CHECKED);
-    SendMessageA(jpg, BM_CLICK, 0, 0);
-    EXPECT_EQ(SendMessageA(jpg, BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(SendMessageA(bmp, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    const int ids[] = {1008, 1009, 1011}; // BMP, JPG, PNG
+    for (const int clicked : {1008, 1011, 1009, 1011}) {
+        SCOPED_TRACE(clicked);
+        const HWND button = GetDlgItem(built.get(), clicked);
+        ASSERT_NE(button, nullptr);
+        SendMessageA(button, BM_CLICK, 0, 0);
+        for (const int id : ids) {
+            EXPECT_EQ(SendMessageA(GetDlgItem(built.get(), id), BM_GETCHECK, 0, 0),
+                      id == clicked ? BST_CHECKED : BST_UNCHECKED)
+                << id;
+        }
+    }
 }
 
 // ES_NUMBER reaches the edit: the system refuses a typed letter there, not in the pause edit.

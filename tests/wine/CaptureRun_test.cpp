@@ -58,7 +58,8 @@ TEST_P(WholeRunTest, SavesEveryLayerWithPostedKeysUntilTheTitleStopsChanging) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WholeRunTest,
-                         ::testing::Values(Format{1, ".bmp", 4}, Format{2, ".jpg", 3}),
+                         ::testing::Values(Format{1, ".bmp", 4}, Format{2, ".jpg", 3},
+                                           Format{3, ".png", 3}),
                          [](const auto& info) { return std::string(info.param.extension + 1); });
 
 // A frame that cannot be written ends the run: never announced as saved, no Page Down past

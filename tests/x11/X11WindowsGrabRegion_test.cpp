@@ -1,5 +1,6 @@
 // GrabWindowRegion over the real X11 backend: the files it writes from a sample target on Xvfb
-// (with openbox) at depths 24, 16 and 8 show what the target drew, as BMP and as JPEG.
+// (with openbox) at depths 24, 16 and 8 show what the target drew, as BMP, JPEG and PNG; a PNG
+// holds exactly the pixels of the grab.
 #include "X11WindowsFixture.h"
 
 #include <jpeglib.h>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FramePixels.h"
+#include "PngDecode.h"
 #include "app/CaptureApp.h"
 #include "imaging/GrabWindowRegion.h"
 #include "platform/Platform.h"
@@ -122,6 +125,24 @@ bool DecodeJpeg(const std::string& path, Picture& picture) {
     return true;
 }
 
+bool DecodePngFile(const std::string& path, Picture& picture) {
+    const auto bytes = ReadFile(path);
+    const DecodedPng png = DecodePng(std::string(bytes.begin(), bytes.end()));
+    if (!png.ok) {
+        return false;
+    }
+    picture.width = png.width;
+    picture.height = png.height;
+    picture.pixels.clear();
+    for (int y = 0; y < png.height; ++y) {
+        for (int x = 0; x < png.width; ++x) {
+            const Rgb8 c = png.At(x, y);
+            picture.pixels.push_back({c.red, c.green, c.blue});
+        }
+    }
+    return true;
+}
+
 bool NearEdge(const sample_target::Box& box, int x, int y, int distance) {
     const bool inside = box.Contains(x, y);
     for (int dy = -distance; dy <= distance; dy += distance) {
@@ -169,7 +190,8 @@ TEST_P(X11GrabWindowRegionTest, FilesShowTheTargetsClientArea) {
         int tolerance; // on top of the display's own rounding
     };
     const Case cases[] = {{IMAGE_TYPE_BMP, "/frame0001.bmp", 0},
-                          {IMAGE_TYPE_JPG, "/frame0001.jpg", 6}};
+                          {IMAGE_TYPE_JPG, "/frame0001.jpg", 6},
+                          {IMAGE_TYPE_PNG, "/frame0001.png", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CaptureApp().m_nImgType = c.type;
@@ -180,8 +202,9 @@ TEST_P(X11GrabWindowRegionTest, FilesShowTheTargetsClientArea) {
                   1)
             << reason;
         Picture picture;
-        ASSERT_TRUE(c.type == IMAGE_TYPE_BMP ? DecodeBmp(path, picture)
-                                             : DecodeJpeg(path, picture));
+        ASSERT_TRUE(c.type == IMAGE_TYPE_BMP   ? DecodeBmp(path, picture)
+                    : c.type == IMAGE_TYPE_JPG ? DecodeJpeg(path, picture)
+                                               : DecodePngFile(path, picture));
         ASSERT_EQ(picture.width, kWidth);
         ASSERT_EQ(picture.height, kHeight);
         int wrong = 0;
@@ -208,12 +231,39 @@ TEST_P(X11GrabWindowRegionTest, FilesShowTheTargetsClientArea) {
     }
 }
 
+TEST_P(X11GrabWindowRegionTest, PngHoldsTheGrabbedPixelsExactly) {
+    auto& target = StartTarget(
+        {"--pos", "30,40", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+    const auto [clientX, clientY] = ClientOrigin(target.Window());
+    const int cx = clientX - 30;
+    const int cy = clientY - 40;
+    ScreenBitmap frame;
+    std::string reason;
+    ASSERT_TRUE(
+        m_platform.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, reason))
+        << reason;
+    EXPECT_EQ(frame.bitsPerPixel, GetParam() == 24 ? 32 : GetParam());
+    const std::vector<std::uint8_t> pixels(frame.pixels, frame.pixels + frame.stride * kHeight);
+    frame.pixels = pixels.data(); // the next grab reuses the backend's buffer
+
+    CaptureApp().m_nImgType = IMAGE_TYPE_PNG;
+    const std::string path = m_dir + "/frame0001.png";
+    ASSERT_EQ(GrabWindowRegion(path.c_str(), target.Window(), cx, cy, kWidth, kHeight, reason), 1)
+        << reason;
+    const auto bytes = ReadFile(path);
+    const DecodedPng png = DecodePng(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.colourType, GetParam() == 8 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB);
+    std::string first;
+    EXPECT_EQ(DifferentPixels(frame, png, &first), 0) << first;
+}
+
 TEST_P(X11GrabWindowRegionTest, AGoneTargetGivesNoFileAndAReason) {
     auto& target = StartTarget({"--pos", "30,40"});
     const WindowId id = target.Window();
     target.Process().Stop();
     ASSERT_TRUE(Eventually([&] { return m_windows.GetWindowText(id).empty(); }));
-    for (const std::int32_t type : {IMAGE_TYPE_BMP, IMAGE_TYPE_JPG}) {
+    for (const std::int32_t type : {IMAGE_TYPE_BMP, IMAGE_TYPE_JPG, IMAGE_TYPE_PNG}) {
         CaptureApp().m_nImgType = type;
         const std::string path = m_dir + "/gone.img";
         std::string reason;

@@ -1,0 +1,201 @@
+#include "imaging/PngFile.h"
+
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "FileSizeLimit.h"
+#include "FramePixels.h"
+#include "PngDecode.h"
+#include "TempDir.h"
+#include "WriterFailures.h"
+
+namespace {
+
+// A frame of pseudo-random bytes in the display's layout, rows padded past their end with
+// bytes the encoder must not read as pixels, stored top-down or bottom-up.
+struct NoiseFrame {
+    std::vector<std::uint8_t> data;
+    ScreenBitmap bitmap;
+
+    NoiseFrame(int width, int height, int bits, bool bottomUp = false, std::uint32_t seed = 7) {
+        const std::ptrdiff_t stride = DwordAlignedStride(width, bits) + 4;
+        data.resize(static_cast<std::size_t>(stride * height));
+        for (auto& byte : data) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>(seed >> 24);
+        }
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.bitsPerPixel = bits;
+        bitmap.stride = bottomUp ? -stride : stride;
+        bitmap.pixels = data.data() + (bottomUp ? stride * (height - 1) : 0);
+    }
+};
+
+std::vector<RgbQuad> Colours(std::size_t count) {
+    std::vector<RgbQuad> table(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        table[i] = {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
+                    static_cast<std::uint8_t>(i * 13 + 5), 0xEE};
+    }
+    return table;
+}
+
+DecodedPng SaveAndDecode(const ScreenBitmap& frame, const PngEncoding* encoding = nullptr) {
+    TempDir dir;
+    const std::string path = dir / "frame.png";
+    std::string reason;
+    const bool written = encoding ? WritePngFileWith(path.c_str(), frame, *encoding, reason)
+                                  : WritePngFile(path.c_str(), frame, reason);
+    EXPECT_TRUE(written) << reason;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frame.png"});
+    DecodedPng png = DecodePng(ReadWholeFile(path));
+    EXPECT_TRUE(png.ok) << png.error;
+    return png;
+}
+
+void ExpectPixelsOf(const ScreenBitmap& frame, const DecodedPng& png) {
+    std::string first;
+    EXPECT_EQ(DifferentPixels(frame, png, &first), 0) << first;
+}
+
+TEST(PngFile, EveryDepthComesBackExactly) {
+    struct Case {
+        const char* what;
+        int bits;
+        std::uint32_t redMask, greenMask, blueMask;
+        std::size_t colours;
+        bool bottomUp;
+    };
+    // Odd widths leave part of the last byte of 1- and 4-bit rows unused.
+    const Case cases[] = {
+        {"32 bits", 32, 0, 0, 0, 0, false},
+        {"32 bits, bottom-up", 32, 0, 0, 0, 0, true},
+        {"24 bits", 24, 0, 0, 0, 0, false},
+        {"16 bits 5-6-5", 16, 0xF800, 0x07E0, 0x001F, 0, false},
+        {"16 bits 5-5-5 (masks 0)", 16, 0, 0, 0, 0, true},
+        {"8 bits", 8, 0, 0, 0, 256, false},
+        {"8 bits, short table", 8, 0, 0, 0, 100, false},
+        {"4 bits", 4, 0, 0, 0, 16, true},
+        {"1 bit", 1, 0, 0, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoiseFrame frame(37, 23, c.bits, c.bottomUp);
+        frame.bitmap.redMask = c.redMask;
+        frame.bitmap.greenMask = c.greenMask;
+        frame.bitmap.blueMask = c.blueMask;
+        frame.bitmap.colours = Colours(c.colours);
+        const DecodedPng png = SaveAndDecode(frame.bitmap);
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.interlace, PNG_INTERLACE_NONE);
+        EXPECT_FALSE(png.hasTransparency);
+        if (c.bits <= 8) {
+            EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+            EXPECT_EQ(png.bitDepth, c.bits);
+            // The whole 2^bits table, black past the frame's own colours.
+            ASSERT_EQ(png.palette.size(), std::size_t{1} << c.bits);
+            for (std::size_t i = 0; i < png.palette.size(); ++i) {
+                const RgbQuad q = i < c.colours ? frame.bitmap.colours[i] : RgbQuad{};
+                EXPECT_EQ(png.palette[i], (Rgb8{q.red, q.green, q.blue})) << i;
+            }
+        } else {
+            EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB) << "RGB, no alpha";
+            EXPECT_EQ(png.bitDepth, 8);
+        }
+        ExpectPixelsOf(frame.bitmap, png);
+    }
+}
+
+TEST(PngFile, EveryEncodingDecodesToTheSamePixels) {
+    const NoiseFrame frame(41, 17, 32);
+    for (const PngZlibStrategy strategy :
+         {PngZlibStrategy::Default, PngZlibStrategy::Runs, PngZlibStrategy::HuffmanOnly}) {
+        for (const int level : {0, 1, 6, 9}) {
+            for (const PngRowFilter filter :
+                 {PngRowFilter::None, PngRowFilter::Sub, PngRowFilter::Up, PngRowFilter::Average,
+                  PngRowFilter::Paeth, PngRowFilter::Adaptive}) {
+                SCOPED_TRACE("strategy " + std::to_string(static_cast<int>(strategy)) + ", level " +
+                             std::to_string(level) + ", filter " +
+                             std::to_string(static_cast<int>(filter)));
+                const PngEncoding encoding{level, filter, strategy};
+                const DecodedPng png = SaveAndDecode(frame.bitmap, &encoding);
+                ASSERT_TRUE(png.ok);
+                ExpectPixelsOf(frame.bitmap, png);
+            }
+        }
+    }
+}
+
+TEST(PngFile, ReplacesALongerOldFileWhole) {
+    TempDir dir;
+    const std::string path = dir / "frame.png";
+    std::ofstream(path, std::ios::binary) << std::string(200000, 'x');
+    const NoiseFrame frame(8, 8, 24);
+    std::string reason;
+    ASSERT_TRUE(WritePngFile(path.c_str(), frame.bitmap, reason)) << reason;
+    const std::string file = ReadWholeFile(path);
+    EXPECT_LT(file.size(), 1000u);
+    EXPECT_TRUE(DecodePng(file).ok);
+}
+
+TEST(PngFile, FailuresLeaveTheOldFileAndNoOther) {
+    const NoiseFrame good(4, 4, 32);
+    const RefusedFrames refused(good.bitmap, 1000000);
+    const struct {
+        const char* what;
+        const ScreenBitmap* frame;
+        const char* name;
+        const char* reasonStart;
+    } cases[] = {
+        {"empty frame", &refused.empty, "frame.png", "cannot encode "},
+        {"wider than libpng takes", &refused.tooWide, "frame.png", "cannot encode "},
+        {"taller than libpng takes", &refused.tooTall, "frame.png", "cannot encode "},
+        {"unknown depth", &refused.oddDepth, "frame.png", "cannot encode "},
+        {"rows shorter than the width", &refused.shortRows, "frame.png", "cannot encode "},
+        {"missing directory", &good.bitmap, "gone/frame.png", "cannot create "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectFailureLeavesFolderAsItWas(
+            c.name, c.reasonStart,
+            [&](const char* path, std::string& why) { return WritePngFile(path, *c.frame, why); });
+    }
+}
+
+// An error inside libpng comes back through its error callback as a reason, and the process
+// goes on: a zlib level libpng refuses stops the encoding at the first row it deflates.
+TEST(PngFile, LibpngErrorsComeBackAsAReason) {
+    TempDir dir;
+    const std::string path = dir / "frame.png";
+    std::ofstream(path, std::ios::binary) << "old";
+    const NoiseFrame frame(16, 16, 32);
+    std::string reason;
+    EXPECT_FALSE(WritePngFileWith(path.c_str(), frame.bitmap, {42, PngRowFilter::None}, reason));
+    EXPECT_EQ(reason.rfind("cannot encode " + path + ": ", 0), 0u) << reason;
+    EXPECT_GT(reason.size(), ("cannot encode " + path + ": ").size()) << "libpng's message";
+    EXPECT_EQ(ReadWholeFile(path), "old");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frame.png"});
+}
+
+TEST(PngFile, FailedWriteWhileEncodingKeepsTheOldFile) {
+    LC_NEEDS_FILE_SIZE_LIMIT();
+    TempDir dir;
+    const std::string path = dir / "frame.png";
+    std::ofstream(path, std::ios::binary) << "old";
+    // Noise does not compress: the encoder's output outgrows the limit part-way.
+    const NoiseFrame frame(200, 200, 32);
+    std::string reason;
+    {
+        FileSizeLimit limit(8192);
+        EXPECT_FALSE(WritePngFile(path.c_str(), frame.bitmap, reason));
+    }
+    EXPECT_EQ(reason, "cannot write " + path + ": File too large");
+    EXPECT_EQ(ReadWholeFile(path), "old");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frame.png"});
+}
+
+} // namespace
