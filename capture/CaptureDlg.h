@@ -38,9 +38,15 @@ public:
 private:
     void PollForTarget();
     void Step();
-    void EndRunOnFailedSave(const std::string& fileName, const std::string& reason);
+    // Sends the key to the target; when it cannot be sent, ends the run and says so.
+    bool SendKey(Key key);
+    // Both timers stopped, the caption telling what failed, Start ready again, a message box.
+    void EndRunOnFailure(const std::string& caption, const std::string& message);
     void ToggleCollapsed();
 };
+
+// The key's name as the user knows it from the keyboard ("Home", "Page Down").
+std::string KeyName(Key key);
 
 // The text of the information box.
 std::string InformationText(const std::string& title);

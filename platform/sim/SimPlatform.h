@@ -23,16 +23,19 @@ struct SimWindow {
     std::vector<Key> keys;             // every key posted to it, in order
     std::function<void(SimWindow&, Key)> onKey;
     bool alive = true;
+    // Keys posted to it fail with this reason (empty: they arrive).
+    std::string keyFailure;
 };
 
 struct SimMessageBox {
+    WindowId window = kNoWindow; // the foreground window while the box is open
     std::string text;
     std::string caption;
     MessageBoxIcon icon = MessageBoxIcon::Information;
 };
 
 class SimPlatform : public IPlatform {
-  public:
+public:
     SimPlatform();
     ~SimPlatform() override;
 
@@ -73,7 +76,8 @@ class SimPlatform : public IPlatform {
     const std::vector<SimDialogPeer*>& OpenDialogs() const { return m_open; }
     SimDialogPeer* TopDialog() const { return m_open.empty() ? nullptr : m_open.back(); }
     const std::vector<SimMessageBox>& MessageBoxes() const { return m_boxes; }
-    // Runs while a message box is open (the box closes when it returns).
+    // Runs while a message box is open (the box closes when it returns). The box is the
+    // foreground window meanwhile, as a real one is once it shows.
     void SetMessageBoxScript(std::function<void(const SimMessageBox&)> script) {
         m_boxScript = std::move(script);
     }
@@ -86,18 +90,19 @@ class SimPlatform : public IPlatform {
     // IPlatform
     WindowId GetForegroundWindow() override { return m_foreground; }
     std::string GetWindowText(WindowId window) override;
-    void PostKey(WindowId window, Key key) override;
+    bool PostKey(WindowId window, Key key, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
     std::string GetModuleFileName() override { return moduleFileName; }
     std::string GetCurrentDirectory() override { return currentDirectory; }
     std::string GetUserHomeDirectory() override { return homeDirectory; }
+    bool IsOwnWindow(WindowId window) override;
     std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
                                                   const DialogTemplate& dialog) override;
     void MessageBox(const std::string& text, const std::string& caption,
                     MessageBoxIcon icon) override;
 
-  private:
+private:
     friend class SimDialogPeer;
     struct Timer {
         SimDialogPeer* peer;
@@ -132,4 +137,5 @@ class SimPlatform : public IPlatform {
     std::function<void(const SimMessageBox&)> m_boxScript;
     std::vector<SimDialogPeer*> m_open;
     std::vector<SimMessageBox> m_boxes;
+    std::vector<WindowId> m_openBoxes;
 };
