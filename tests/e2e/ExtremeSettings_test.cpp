@@ -24,22 +24,25 @@ protected:
 
     std::string Extension() const { return settings.imgType == 2 ? ".jpg" : ".bmp"; }
 
-    // The run saved every layer into base at w x h, then ended by its stop rule.
+    // The run saved every layer into base at w x h, then ended by its stop rule. What is checked
+    // is what the run leaves: the frames, the keys, the caption at the end.
     void ExpectAllLayersSaved(const std::string& base, const std::string& extension, int w, int h) {
         ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
-        std::vector<std::string> expected = SavedCaptions(base, 1, kLayers, extension);
-        expected.push_back(AppSession::kTitle);
-        EXPECT_EQ(RunCaptions(), expected);
+        EXPECT_EQ(session.Caption(), AppSession::kTitle);
         for (int n = 1; n <= kLayers; ++n) {
             EXPECT_TRUE(FrameShowsLayer(FrameNames(base, n, n, extension)[0], n - 1, w, h));
         }
+        EXPECT_FALSE(
+            std::filesystem::exists(FrameNames(base, kLayers + 1, kLayers + 1, extension)[0]));
+        // The last Page Down left one step before the end; the target may still be logging it.
+        EXPECT_TRUE(session.WaitFor([&] { return PageDownsReceived() == kLayers; }, 3s))
+            << PageDownsReceived() << " Page Downs";
     }
 
     // The run's first frame failed: "save failed" and a message box, and no file at all.
     void ExpectFirstFrameFailed(const std::string& base, const std::string& extension) {
         ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
-        EXPECT_EQ(RunCaptions(),
-                  std::vector<std::string>{"save failed: " + FrameNames(base, 1, 1, extension)[0]});
+        EXPECT_EQ(session.Caption(), "save failed: " + FrameNames(base, 1, 1, extension)[0]);
         const XWindow box = WaitMessageBox();
         ASSERT_NE(box, 0u) << "no message box";
         EXPECT_EQ(PageDownsReceived(), 0);

@@ -28,28 +28,23 @@ TEST_P(WholeRunTest, SavesEveryLayerWithPostedKeysUntilTheTitleStopsChanging) {
     settings.pause = 300;
     ASSERT_NO_FATAL_FAILURE(Launch(GrabClientArea(settings)));
 
-    runStart = session.Captions().size();
+    runStart = session.CaptionChanges();
     ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
     // The main window stays in the foreground, so the wait goes on until the click below.
     EXPECT_EQ(StartLabel(), "Click onto Render Display!");
     session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
-    const std::string base = wine::WindowsPath(FramesDir() + "/layer");
-    ASSERT_TRUE(session.WaitFor(
-        [&] { return CaptionSeen("saved: " + base + "0001" + format.extension); }, 10s))
+    const auto names = e2e::FrameNames("layer", 1, format.layers, format.extension);
+    ASSERT_TRUE(
+        session.WaitFor([&] { return std::filesystem::exists(FramesDir() + "/" + names[0]); }, 10s))
         << "last caption: " << session.Caption();
     EXPECT_EQ(StartLabel(), "working...");
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
 
-    std::vector<std::string> captions = {AppSession::kTitle};
-    for (const std::string& name : e2e::FrameNames(base, 1, format.layers, format.extension)) {
-        captions.push_back("saved: " + name);
-    }
-    captions.push_back(AppSession::kTitle);
-    EXPECT_EQ(session.Captions(), captions);
+    // What the run leaves is checked, not the captions on the way: the X server announces
+    // quick changes without the values between them.
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
     EXPECT_EQ(StartLabel(), "Start!");
     EXPECT_EQ(KeysReceived(), HomeThenPageDowns(format.layers));
-
-    const auto names = e2e::FrameNames("layer", 1, format.layers, format.extension);
     ASSERT_EQ(e2e::EntriesOf(FramesDir()), names);
     for (int layer = 0; layer < format.layers; ++layer) {
         EXPECT_TRUE(e2e::FrameShowsTargetLayer(FramesDir() + "/" + names[layer], layer, 0, 0,
@@ -93,9 +88,9 @@ TEST_F(WineRunTest, MissingOutputFolderEndsTheRunWithAMessage) {
                return texts;
            }();
 
-    // Longer than a pause: a run that went on would have pressed Page Down by now.
-    std::this_thread::sleep_for(800ms);
-    EXPECT_EQ(session.Captions(), (std::vector<std::string>{AppSession::kTitle, failed}));
+    // Longer than a step: a run that went on would have pressed Page Down by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(settings.pause + 500));
+    EXPECT_EQ(session.Caption(), failed);
     EXPECT_EQ(KeysReceived(), HomeThenPageDowns(0));
     EXPECT_EQ(StartLabel(), "Start!");
     EXPECT_EQ(session.Folder().Entries(), folderBefore);

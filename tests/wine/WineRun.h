@@ -142,12 +142,10 @@ protected:
 
     // Start!, then a click onto the target, as the button's label asks.
     void StartRun() {
-        runStart = session.Captions().size();
+        runStart = session.CaptionChanges();
         ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
         session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
     }
-
-    bool CaptionSeen(const std::string& caption) { return e2e::CaptionSeen(session, caption); }
 
     bool WaitRunEnd() { return e2e::WaitRunEnd(session, runStart, 30s); }
 
