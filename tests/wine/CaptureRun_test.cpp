@@ -37,7 +37,6 @@ TEST_P(WholeRunTest, SavesEveryLayerWithPostedKeysUntilTheTitleStopsChanging) {
     ASSERT_TRUE(
         session.WaitFor([&] { return std::filesystem::exists(FramesDir() + "/" + names[0]); }, 10s))
         << "last caption: " << session.Caption();
-    EXPECT_EQ(StartLabel(), "working...");
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
 
     // What the run leaves is checked, not the captions on the way: the X server announces
@@ -100,6 +99,43 @@ TEST_F(WineRunTest, MissingOutputFolderEndsTheRunWithAMessage) {
     ASSERT_NO_FATAL_FAILURE(ClickControl(*boxLayout, IDOK));
     EXPECT_TRUE(session.WaitFor([&] { return !session.User().Viewable(box); }, 3s));
     EXPECT_TRUE(session.Process().Running());
+}
+
+// Start pressed during a run makes the main window the foreground window, and its caption
+// ("saved: ...") differs from the target's title: the tool once took itself as the target and
+// captured itself without end. Now the wait passes over it, and the next window clicked is taken.
+TEST_F(WineRunTest, StartDuringARunWaitsForTheNextTargetAndNeverTakesTheMainWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "30"}));
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 300;
+    ASSERT_NO_FATAL_FAILURE(Launch(GrabClientArea(settings)));
+    const std::unique_ptr<SampleTargetProcess> first = std::move(target);
+    const wine::Rect firstClient = targetLayout.client;
+    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "3"}, "500,300"));
+
+    runStart = session.CaptionChanges();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
+    session.User().ClickAt(firstClient.CentreX(), firstClient.CentreY());
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return std::filesystem::exists(FramesDir() + "/layer0001.bmp"); }, 15s))
+        << "last caption: " << session.Caption();
+    // Read while the 30-layer run goes on: reading the label takes Wine a second or more.
+    EXPECT_EQ(StartLabel(), "working...");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
+    // Two polls find the main window in the foreground; the first run's steps go on meanwhile.
+    std::this_thread::sleep_for(2200ms);
+    EXPECT_EQ(KeysReceived(), std::vector<std::string>{}) << "the second target is not clicked yet";
+
+    session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
+    ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    EXPECT_TRUE(session.WaitFor([&] { return KeysReceived() == HomeThenPageDowns(3); }, 5s));
+    for (int layer = 0; layer < 3; ++layer) {
+        EXPECT_TRUE(e2e::FrameShowsTargetLayer(
+            FramesDir() + "/" + e2e::FrameNames("layer", layer + 1, layer + 1, ".bmp")[0], layer, 0,
+            0, kTargetW, kTargetH));
+    }
 }
 
 } // namespace

@@ -113,8 +113,8 @@ protected:
 // the other (covered parts of a window grab black under Wine).
 class WineRunTest : public WineTest {
 protected:
-    void StartTarget(std::vector<std::string> args) {
-        args.insert(args.end(), {"--pos", "100,300", "--size", "320x240"});
+    void StartTarget(std::vector<std::string> args, const std::string& position = "100,300") {
+        args.insert(args.end(), {"--pos", position, "--size", "320x240"});
         target = session.StartTarget(args);
         ASSERT_NE(target, nullptr);
         const auto layout = LayoutOf(session.User().Title(target->Window()));
