@@ -20,6 +20,11 @@ constexpr unsigned kCaptionDoubleClick = SC_MAXIMIZE + HTCAPTION;
 const char kLabelStart[] = "Start!";
 const char kLabelWaiting[] = "Click onto Render Display!";
 const char kLabelWorking[] = "working...";
+
+// The key's name as the user knows it from the keyboard.
+std::string KeyName(Key key) {
+    return key == Key::Home ? "Home" : "Page Down";
+}
 } // namespace
 
 CCaptureDlg::CCaptureDlg(CWnd* parent) : CDialog(CaptureDialogTemplate(), parent) {}
@@ -227,8 +232,4 @@ void CCaptureDlg::EndRunOnFailure(const std::string& caption, const std::string&
     SetWindowText(caption);
     SetDlgItemText(IDC_START, kLabelStart);
     AfxMessageBox(message, MessageBoxIcon::Error);
-}
-
-std::string KeyName(Key key) {
-    return key == Key::Home ? "Home" : "Page Down";
 }

@@ -45,8 +45,5 @@ private:
     void ToggleCollapsed();
 };
 
-// The key's name as the user knows it from the keyboard ("Home", "Page Down").
-std::string KeyName(Key key);
-
 // The text of the information box.
 std::string InformationText(const std::string& title);

@@ -259,8 +259,9 @@ public:
               while (!m_stop && user.Ok()) {
                   const XWindow box = user.FindWindow("layercopier");
                   if (box != 0 && user.Viewable(box)) {
-                      user.Key("Return");
+                      // Counted first: the program may end at once on the answer.
                       ++m_answered;
+                      user.Key("Return");
                       for (int i = 0; i < 100 && user.Viewable(box); ++i) {
                           std::this_thread::sleep_for(20ms);
                       }
