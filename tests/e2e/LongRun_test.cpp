@@ -3,8 +3,9 @@
 // X resources). 300 layers by default; bench/long_run.sh runs 10,050 and prints the figures.
 //
 // LC_LONG_RUN_LAYERS  layers of the sample target (default 300)
-// LC_LONG_RUN_PAUSE   the program's pause in ms (default 20: the sample target keeps up with
-//                     less, but not always on a machine busy with other tests)
+// LC_LONG_RUN_PAUSE   the program's pause in ms (default 50: at 20 a machine busy with other
+//                     tests was seen to delay the target past the pause in one run of three,
+//                     and the stop rule then ends the run early, as designed)
 #include <sys/types.h>
 
 #include <cstdio>
@@ -172,7 +173,7 @@ int FrameOf(const std::string& caption) {
 
 TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
     const int layers = EnvInt("LC_LONG_RUN_LAYERS", 300);
-    const int pause = EnvInt("LC_LONG_RUN_PAUSE", 20);
+    const int pause = EnvInt("LC_LONG_RUN_PAUSE", 50);
     // Samples from a tenth of the run (at most from frame 1000: start-up is done by then),
     // every tenth after.
     const int every = std::max(1, std::min(1000, layers / 10));
