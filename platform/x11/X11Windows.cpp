@@ -1,5 +1,6 @@
 #include "platform/x11/X11Windows.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -38,7 +39,8 @@ private:
 
 const char kTargetGone[] = "the target window no longer exists";
 
-// Keycodes of the modifier keys (Shift, Control, Alt...) that are down now.
+// Keycodes of the modifier keys (Shift, Control, Alt...) that are down now. Lock keys are left
+// out: pressing one again afterwards would toggle its lock.
 std::vector<KeyCode> HeldModifierKeys(Display* display) {
     char keys[32] = {};
     XQueryKeymap(display, keys);
@@ -51,7 +53,10 @@ std::vector<KeyCode> HeldModifierKeys(Display* display) {
     for (int i = 0; i < 8 * map->max_keypermod; ++i) {
         const KeyCode code = map->modifiermap[i];
         const bool down = (keys[code / 8] >> (code % 8)) & 1;
-        if (code != 0 && down && std::find(held.begin(), held.end(), code) == held.end()) {
+        const KeySym symbol = XkbKeycodeToKeysym(display, code, 0, 0);
+        const bool lock = i / map->max_keypermod == LockMapIndex || symbol == XK_Num_Lock ||
+                          symbol == XK_Scroll_Lock;
+        if (code != 0 && down && !lock && std::find(held.begin(), held.end(), code) == held.end()) {
             held.push_back(code);
         }
     }

@@ -2,6 +2,7 @@
 // and without a window manager.
 #include "X11WindowsFixture.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -122,7 +123,8 @@ TEST(X11WindowsKeys, PointerRootFocusGetsASyntheticKeyAndNothingReachesTheWindow
 }
 
 // Page Down with Shift held means something else to many viewers: a modifier the user holds is
-// let go around the key and held again afterwards, as xdotool's --clearmodifiers does.
+// let go around the key and held again afterwards, as xdotool's --clearmodifiers does. A held
+// lock key is left alone, since pressing it again would toggle its lock: Caps Lock stays on.
 TEST(X11WindowsKeys, HeldModifiersAreLetGoAroundTheKeyAndHeldAgain) {
     X11WindowsFixture fixture;
     fixture.StartServer({24, true});
@@ -131,7 +133,9 @@ TEST(X11WindowsKeys, HeldModifiersAreLetGoAroundTheKeyAndHeldAgain) {
     ASSERT_TRUE(Eventually([&] { return fixture.m_windows.GetForegroundWindow() == a.Window(); }));
     Display* user = fixture.m_probe;
     const KeyCode shift = XKeysymToKeycode(user, XK_Shift_L);
+    const KeyCode capsLock = XKeysymToKeycode(user, XK_Caps_Lock);
     XTestFakeKeyEvent(user, shift, True, CurrentTime);
+    XTestFakeKeyEvent(user, capsLock, True, CurrentTime);
     XSync(user, False);
 
     EXPECT_TRUE(fixture.PostKey(a.Window(), Key::PageDown));
@@ -145,12 +149,18 @@ TEST(X11WindowsKeys, HeldModifiersAreLetGoAroundTheKeyAndHeldAgain) {
         }
         return next.size() == 2;
     }));
-    EXPECT_THAT(next, ElementsAre("press Next real", "release Next real"));
+    EXPECT_THAT(next, ElementsAre("press Next real mods 0x2", "release Next real mods 0x2"));
     char keys[32] = {};
     XQueryKeymap(user, keys);
     EXPECT_TRUE((keys[shift / 8] >> (shift % 8)) & 1) << "Shift is held again";
+    // Caps Lock, pressed once by the user, is on once the user lets go of it; a second press
+    // from us would have turned it off at that release.
     XTestFakeKeyEvent(user, shift, False, CurrentTime);
+    XTestFakeKeyEvent(user, capsLock, False, CurrentTime);
     XSync(user, False);
+    XkbStateRec state{};
+    XkbGetState(user, XkbUseCoreKbd, &state);
+    EXPECT_NE(state.locked_mods & LockMask, 0) << "Caps Lock stays on";
 }
 
 // A key the keyboard map no longer has (the map changed after the backend connected) is a
