@@ -81,6 +81,9 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
         CreateSettingsFolder(folder, ignored);
     }
     CProfileFile store(SettingsFilePath(), "Main", true);
+    if (!bRead) {
+        store.BeginWrites(); // one write of the whole file, or none
+    }
     bool saved = true;
     // Every key is exchanged even after a failed write; the first reason is the one reported.
     const auto note = [&](bool ok) {
@@ -102,6 +105,9 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
     note(store.Exchange(bRead, &m_nDlgX, "m_nDlgX"));
     note(store.Exchange(bRead, &m_nDlgY, "m_nDlgY"));
     note(store.Exchange(bRead, &m_bMin, "m_bMin"));
+    if (!bRead) {
+        note(store.CommitWrites());
+    }
     return saved;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 
@@ -92,7 +93,7 @@ ParsedLine Parse(std::string_view content) {
 
 // Walks the lines of a text in order.
 class LineReader {
-  public:
+public:
     explicit LineReader(std::string_view text) : m_text(text) {}
 
     bool Next(Line& line) {
@@ -114,7 +115,7 @@ class LineReader {
         return m_text.substr(line.begin, line.contentEnd - line.begin);
     }
 
-  private:
+private:
     std::string_view m_text;
     std::size_t m_pos = 0;
 };
@@ -304,22 +305,46 @@ std::string IniReadString(const std::string& path, const std::string& section,
     // The profile reader's buffer: the text up to its first NUL, cut to fit with its NUL. A
     // carriage return that is not part of a line end ends the value too, so that whatever is
     // read can be written back.
-    value.resize(std::min({value.find('\0'), value.find('\r'), value.size(),
-                           kIniValueBufferSize - 1}));
+    value.resize(
+        std::min({value.find('\0'), value.find('\r'), value.size(), kIniValueBufferSize - 1}));
     return value;
 }
 
 bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value, std::string* reason) {
+    IniFileEdit edit(path);
+    return edit.Set(section, key, value, reason) && edit.Commit(reason);
+}
+
+IniFileEdit::IniFileEdit(std::string path) : m_path(std::move(path)) {
+    if (LoadFile(m_path, m_loaded, m_loadError) == LoadResult::Failed) {
+        m_loaded.clear();
+    }
+    m_text = m_loaded;
+}
+
+bool IniFileEdit::Set(const std::string& section, const std::string& key, const std::string& value,
+                      std::string* reason) {
     std::string why = CheckWritable(section, key, value);
-    std::string text;
-    if (why.empty() && LoadFile(path, text, why) != LoadResult::Failed) {
-        std::string updated = IniSetValue(text, section, key, value);
-        if (updated == text) {
+    if (why.empty() && m_loadError.empty()) {
+        m_text = IniSetValue(m_text, section, key, value);
+        return true;
+    }
+    if (reason != nullptr) {
+        *reason = why.empty() ? m_loadError : why;
+    }
+    return false;
+}
+
+bool IniFileEdit::Commit(std::string* reason) {
+    std::string why = m_loadError;
+    if (why.empty()) {
+        if (m_text == m_loaded) {
             return true; // already on disk as wanted
         }
-        AtomicFile file(path);
-        if (file.Open() && file.Write(updated.data(), updated.size()) && file.Commit(true)) {
+        AtomicFile file(m_path);
+        if (file.Open() && file.Write(m_text.data(), m_text.size()) && file.Commit(true)) {
+            m_loaded = m_text;
             return true;
         }
         why = file.Reason();

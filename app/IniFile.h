@@ -42,3 +42,26 @@ std::string IniReadString(const std::string& path, const std::string& section,
 // breaks, NUL, "=" or "]" in names) are refused.
 bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value, std::string* reason = nullptr);
+
+// Many keys of one file set in memory and put on disk at once, so that a failure leaves the old
+// file whole rather than holding a mix of old and new values. The bytes are those that
+// IniWriteString would leave after the same keys one by one.
+class IniFileEdit {
+public:
+    // Reads the file; a missing one starts empty.
+    explicit IniFileEdit(std::string path);
+
+    // As IniWriteString, in memory. False with the reason when the name or value is refused,
+    // or the file could not be read (it is then never overwritten).
+    bool Set(const std::string& section, const std::string& key, const std::string& value,
+             std::string* reason = nullptr);
+    // Writes the file when a key changed. False with the reason when it could not be written or
+    // read; the old file then stays as it was.
+    bool Commit(std::string* reason = nullptr);
+
+private:
+    std::string m_path;
+    std::string m_loaded;
+    std::string m_text;
+    std::string m_loadError; // empty when the file was read or is missing
+};

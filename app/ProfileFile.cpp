@@ -152,7 +152,24 @@ bool CProfileFile::WriteString(const std::string& key, const std::string& value,
                                const char* section) {
     UseSection(section);
     m_sError.clear();
+    if (m_pendingWrites) {
+        return m_pendingWrites->Set(m_sSection, key, value, &m_sError);
+    }
     return IniWriteString(m_sFile, m_sSection, key, value, &m_sError);
+}
+
+void CProfileFile::BeginWrites() {
+    m_pendingWrites = std::make_unique<IniFileEdit>(m_sFile);
+}
+
+bool CProfileFile::CommitWrites() {
+    m_sError.clear();
+    if (!m_pendingWrites) {
+        return true;
+    }
+    const bool written = m_pendingWrites->Commit(&m_sError);
+    m_pendingWrites.reset();
+    return written;
 }
 
 std::string CProfileFile::ReadProfileString(const std::string& file, const std::string& section,

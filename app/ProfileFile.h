@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class IniFileEdit;
 
 // What the path rules need of the running process.
 struct ProcessPaths {
@@ -23,7 +26,7 @@ constexpr PathStyle kNativePathStyle = PathStyle::Posix;
 #endif
 
 class CProfileFile {
-  public:
+public:
     // file: empty for DefaultIniPath; relative names resolve against the executable's
     // directory (bExeDir) or the current directory. section: empty for DefaultSection.
     CProfileFile(const std::string& file, const std::string& section, bool bExeDir);
@@ -57,6 +60,11 @@ class CProfileFile {
     bool WriteString(const std::string& key, const std::string& value,
                      const char* section = nullptr);
 
+    // From BeginWrites on, writes change the file in memory only; CommitWrites then puts them on
+    // disk at once. A failure leaves the old file whole, never a mix of old and new values.
+    void BeginWrites();
+    bool CommitWrites();
+
     // Why the last write failed (the system's reason); empty after a write that worked.
     const std::string& LastError() const { return m_sError; }
     const std::string& File() const { return m_sFile; }
@@ -78,7 +86,7 @@ class CProfileFile {
 
     static ProcessPaths CurrentProcessPaths();
 
-  private:
+private:
     void UseSection(const char* section);
 
     std::int32_t m_bExeDir;
@@ -86,4 +94,5 @@ class CProfileFile {
     std::string m_sFile;
     std::string m_sSection;
     std::string m_sError;
+    std::unique_ptr<IniFileEdit> m_pendingWrites;
 };

@@ -15,6 +15,7 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
+#ifndef _WIN32
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -26,6 +27,7 @@ std::string Canonical(const std::string& path) {
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
     return error ? path : WithoutTrailingSlashes(canonical.string());
 }
+#endif
 
 } // namespace
 

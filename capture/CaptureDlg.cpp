@@ -19,6 +19,11 @@ constexpr int kFirstStepDelayMs = 500;
 const char kLabelStart[] = "Start!";
 const char kLabelWaiting[] = "Click onto Render Display!";
 const char kLabelWorking[] = "working...";
+
+// The key's name as the user knows it from the keyboard.
+std::string KeyName(Key key) {
+    return key == Key::Home ? "Home" : "Page Down";
+}
 } // namespace
 
 CCaptureDlg::CCaptureDlg(CWnd* parent) : CDialog(CaptureDialogTemplate(), parent) {}
@@ -159,8 +164,10 @@ void CCaptureDlg::OnTimer(unsigned id) {
 
 void CCaptureDlg::PollForTarget() {
     const WindowId foreground = Platform().GetForegroundWindow();
-    if (foreground == kNoWindow) {
-        return; // nobody is active: keep waiting
+    // Nobody is active, or one of our own windows is: the click on Start itself activates the
+    // main window, and a dialog or message box may be up. Keep waiting for the target.
+    if (foreground == kNoWindow || Platform().IsOwnWindow(foreground)) {
+        return;
     }
     m_pTarget = foreground;
     m_sCurTitle = Platform().GetWindowText(m_pTarget);
@@ -168,7 +175,9 @@ void CCaptureDlg::PollForTarget() {
         return;
     }
     KillTimer(TIMER_WAIT_TARGET);
-    Platform().PostKey(m_pTarget, Key::Home);
+    if (!SendKey(Key::Home)) {
+        return;
+    }
     m_nCounter = 0;
     SetDlgItemText(IDC_START, kLabelWorking);
     SetTimer(TIMER_STEP, kFirstStepDelayMs);
@@ -189,22 +198,39 @@ void CCaptureDlg::Step() {
     std::string reason;
     if (GrabWindowRegion(fileName.c_str(), m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH,
                          reason) == 0) {
-        EndRunOnFailedSave(fileName, reason);
+        // Nothing is announced as saved and no further key moves the target past the layer
+        // that is missing.
+        EndRunOnFailure("save failed: " + fileName,
+                        "The frame could not be saved:\n" + fileName + "\n\n" + reason);
         return;
     }
     SetWindowText("saved: " + fileName);
-    Platform().PostKey(m_pTarget, Key::PageDown);
+    if (!SendKey(Key::PageDown)) {
+        return;
+    }
     m_sLastTitle = m_sCurTitle;
     SetTimer(TIMER_STEP, app.m_nPause);
 }
 
-// A frame that was not saved ends the run where it stands: nothing is announced as saved and
-// no further key moves the target past the layer that is missing.
-void CCaptureDlg::EndRunOnFailedSave(const std::string& fileName, const std::string& reason) {
+// A key that does not arrive would look, one step later, like a target whose title stopped
+// changing: the run would end as if complete, with layers missing. It ends here instead.
+bool CCaptureDlg::SendKey(Key key) {
+    std::string reason;
+    if (Platform().PostKey(m_pTarget, key, reason)) {
+        return true;
+    }
+    const std::string name = KeyName(key);
+    EndRunOnFailure("key failed: " + name, "The key " + name +
+                                               " could not be sent to the target window, so the "
+                                               "run has stopped.\n\n" +
+                                               reason);
+    return false;
+}
+
+void CCaptureDlg::EndRunOnFailure(const std::string& caption, const std::string& message) {
     KillTimer(TIMER_WAIT_TARGET);
     KillTimer(TIMER_STEP);
-    SetWindowText("save failed: " + fileName);
+    SetWindowText(caption);
     SetDlgItemText(IDC_START, kLabelStart);
-    AfxMessageBox("The frame could not be saved:\n" + fileName + "\n\n" + reason,
-                  MessageBoxIcon::Error);
+    AfxMessageBox(message, MessageBoxIcon::Error);
 }

@@ -38,7 +38,10 @@ public:
 private:
     void PollForTarget();
     void Step();
-    void EndRunOnFailedSave(const std::string& fileName, const std::string& reason);
+    // Sends the key to the target; when it cannot be sent, ends the run and says so.
+    bool SendKey(Key key);
+    // Both timers stopped, the caption telling what failed, Start ready again, a message box.
+    void EndRunOnFailure(const std::string& caption, const std::string& message);
     void ToggleCollapsed();
 };
 

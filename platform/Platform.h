@@ -34,8 +34,10 @@ public:
     virtual WindowId GetForegroundWindow() = 0;
     // The whole title as the window holds it; empty for a window that no longer exists.
     virtual std::string GetWindowText(WindowId window) = 0;
-    // Queues one key press for the window; nothing is awaited.
-    virtual void PostKey(WindowId window, Key key) = 0;
+    // Delivers one press and release of the key to the window alone. False with a reason when
+    // the key could not be sent: the window is gone, the keyboard has no such key, the system
+    // refused it. Whether the window then acts on it is not awaited.
+    virtual bool PostKey(WindowId window, Key key, std::string& error) = 0;
     // The on-screen pixels of w x h at (x, y) from the window's outer top-left corner (frame
     // included), in the display's pixel format. The pixels stay valid until the next grab.
     // w and h are at least 1 and within kMaxGrabSide and kMaxGrabPixels. False with the reason
@@ -50,6 +52,9 @@ public:
     virtual std::string GetUserHomeDirectory() = 0;
 
     // Our own windows.
+    // Whether the window is one of this program's own: a dialog (the main window, the
+    // configuration dialog) or a message box. Told by the window's identity, never its title.
+    virtual bool IsOwnWindow(WindowId window) = 0;
     virtual std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
                                                           const DialogTemplate& dialog) = 0;
     // A modal message box with one OK button; other windows' timers keep firing meanwhile.

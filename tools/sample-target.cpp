@@ -14,8 +14,8 @@
 //   --size WxH        client area size (default 320x240)
 //   --pos X,Y         position (default 100,100)
 //   --log FILE        append one line per event: "ready 0x<window id>" once drawn, then
-//                     "press|release <keysym> real|synthetic" per key and "layer <n>" (from 1)
-//                     per change of layer
+//                     "press|release <keysym> real|synthetic" per key (then " mods 0x<mask>"
+//                     when modifiers are held) and "layer <n>" (from 1) per change of layer
 //   --react-delay MS  wait this long after a key before changing layer (a slow target)
 //   --draw-delay MS   change the title at once, draw the layer this long later (a slow renderer);
 //                     the log then says "drawn <n>" when the pixels follow
@@ -48,6 +48,10 @@
 #include "tools/SampleTargetOptions.h"
 
 namespace {
+
+// Shift, Lock, Control and Mod1 to Mod5: the modifier bits of a key event's state.
+constexpr unsigned kModifierMasks =
+    ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
 using Clock = std::chrono::steady_clock;
 
@@ -279,8 +283,15 @@ int SampleTarget::Run() {
         case KeyRelease: {
             const KeySym key = XLookupKeysym(&event.xkey, 0);
             const char* name = XKeysymToString(key);
+            // Held modifiers change what a key means to an application (Shift+Page Down).
+            const unsigned modifiers = event.xkey.state & kModifierMasks;
+            char held[32] = "";
+            if (modifiers != 0) {
+                std::snprintf(held, sizeof held, " mods 0x%x", modifiers);
+            }
             Log(std::string(event.type == KeyPress ? "press " : "release ") +
-                (name != nullptr ? name : "?") + (event.xkey.send_event ? " synthetic" : " real"));
+                (name != nullptr ? name : "?") + (event.xkey.send_event ? " synthetic" : " real") +
+                held);
             if (event.type == KeyPress && (key == XK_Home || key == m_nextKey)) {
                 if (m_options.reactDelayMs == 0) {
                     ApplyKey(key);

@@ -74,15 +74,30 @@ std::string SimPlatform::GetWindowText(WindowId window) {
     return it != m_windows.end() && it->second.alive ? it->second.title : std::string();
 }
 
-void SimPlatform::PostKey(WindowId window, Key key) {
+bool SimPlatform::PostKey(WindowId window, Key key, std::string& error) {
     const auto it = m_windows.find(window);
     if (it == m_windows.end() || !it->second.alive) {
-        return;
+        error = kTargetGoneError;
+        return false;
+    }
+    if (!it->second.keyFailure.empty()) {
+        error = it->second.keyFailure;
+        return false;
     }
     it->second.keys.push_back(key);
     if (it->second.onKey) {
         it->second.onKey(it->second, key);
     }
+    return true;
+}
+
+bool SimPlatform::IsOwnWindow(WindowId window) {
+    const auto isPeer = [window](const SimDialogPeer* peer) {
+        return peer->GetWindowId() == window;
+    };
+    return window != kNoWindow &&
+           (std::find(m_openBoxes.begin(), m_openBoxes.end(), window) != m_openBoxes.end() ||
+            std::any_of(m_open.begin(), m_open.end(), isPeer));
 }
 
 bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
@@ -169,7 +184,19 @@ std::unique_ptr<IDialogPeer> SimPlatform::CreateDialogPeer(CDialog& owner,
 
 void SimPlatform::MessageBox(const std::string& text, const std::string& caption,
                              MessageBoxIcon icon) {
-    m_boxes.push_back({text, caption, icon});
+    const WindowId foregroundBefore = m_foreground;
+    const WindowId box = NewId();
+    m_openBoxes.push_back(box);
+    m_foreground = box;
+    m_boxes.push_back({box, text, caption, icon});
+    if (m_boxScript) {
+        const SimMessageBox shown = m_boxes.back(); // a nested box may move the vector
+        m_boxScript(shown);
+    }
+    m_openBoxes.pop_back();
+    if (m_foreground == box) {
+        m_foreground = foregroundBefore;
+    }
 }
 
 void SimPlatform::Advance(std::int64_t ms) {

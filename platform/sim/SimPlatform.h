@@ -23,9 +23,12 @@ struct SimWindow {
     std::vector<Key> keys;             // every key posted to it, in order
     std::function<void(SimWindow&, Key)> onKey;
     bool alive = true;
+    // Keys posted to it fail with this reason (empty: they arrive).
+    std::string keyFailure;
 };
 
 struct SimMessageBox {
+    WindowId window = kNoWindow; // the foreground window while the box is open
     std::string text;
     std::string caption;
     MessageBoxIcon icon = MessageBoxIcon::Information;
@@ -69,6 +72,11 @@ public:
         m_script = std::move(script);
     }
     const std::vector<SimMessageBox>& MessageBoxes() const { return m_boxes; }
+    // Runs while a message box is open (the box closes when it returns). The box is the
+    // foreground window meanwhile, as a real one is once it shows.
+    void SetMessageBoxScript(std::function<void(const SimMessageBox&)> script) {
+        m_boxScript = std::move(script);
+    }
 
     // --- The process ---
     std::string moduleFileName = "/opt/layercopier/layercopier";
@@ -78,12 +86,13 @@ public:
     // IPlatform
     WindowId GetForegroundWindow() override { return m_foreground; }
     std::string GetWindowText(WindowId window) override;
-    void PostKey(WindowId window, Key key) override;
+    bool PostKey(WindowId window, Key key, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
     std::string GetModuleFileName() override { return moduleFileName; }
     std::string GetCurrentDirectory() override { return currentDirectory; }
     std::string GetUserHomeDirectory() override { return homeDirectory; }
+    bool IsOwnWindow(WindowId window) override;
     std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
                                                   const DialogTemplate& dialog) override;
     void MessageBox(const std::string& text, const std::string& caption,
@@ -120,6 +129,8 @@ private:
     std::vector<Timer> m_timers;
 
     std::function<void(SimDialogPeer&)> m_script;
+    std::function<void(const SimMessageBox&)> m_boxScript;
     std::vector<SimDialogPeer*> m_open;
     std::vector<SimMessageBox> m_boxes;
+    std::vector<WindowId> m_openBoxes;
 };

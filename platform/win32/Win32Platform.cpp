@@ -13,10 +13,27 @@ std::string Win32Platform::GetWindowText(WindowId window) {
     return WindowTextOf(ToHwnd(window));
 }
 
-// The key is queued as the original queues it (lParam 0: no repeat count, no scan code).
-void Win32Platform::PostKey(WindowId window, Key key) {
+// The key is queued as the original queues it (lParam 0: no repeat count, no scan code). A post
+// fails for a window that is gone or a queue that is full.
+bool Win32Platform::PostKey(WindowId window, Key key, std::string& error) {
     const WPARAM virtualKey = key == Key::Home ? VK_HOME : VK_NEXT;
-    PostMessageA(ToHwnd(window), WM_KEYDOWN, virtualKey, 0);
+    if (!IsWindow(ToHwnd(window))) {
+        error = kTargetGoneError; // the same words as a grab of a gone window
+        return false;
+    }
+    if (PostMessageA(ToHwnd(window), WM_KEYDOWN, virtualKey, 0) == 0) {
+        error = LastErrorReason("PostMessage");
+        return false;
+    }
+    return true;
+}
+
+// Every window of this process is ours: the main window, the configuration dialog, and the
+// message boxes the system makes for us.
+bool Win32Platform::IsOwnWindow(WindowId window) {
+    DWORD process = 0;
+    return GetWindowThreadProcessId(ToHwnd(window), &process) != 0 &&
+           process == GetCurrentProcessId();
 }
 
 bool Win32Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h,

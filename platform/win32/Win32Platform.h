@@ -14,7 +14,7 @@ public:
 
     WindowId GetForegroundWindow() override;
     std::string GetWindowText(WindowId window) override;
-    void PostKey(WindowId window, Key key) override;
+    bool PostKey(WindowId window, Key key, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
 
@@ -23,6 +23,7 @@ public:
     // Windows keeps the default output base at "C:\buffer": no home directory is needed.
     std::string GetUserHomeDirectory() override { return {}; }
 
+    bool IsOwnWindow(WindowId window) override;
     std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
                                                   const DialogTemplate& dialog) override;
     void MessageBox(const std::string& text, const std::string& caption,

@@ -68,6 +68,18 @@ bool FltkUi::Open(std::string& error) {
     return true;
 }
 
+bool FltkUi::IsOwnWindow(WindowId window) const {
+    if (fl_display == nullptr || window == kNoWindow) {
+        return false;
+    }
+    for (Fl_Window* shown = Fl::first_window(); shown != nullptr; shown = Fl::next_window(shown)) {
+        if (static_cast<WindowId>(fl_xid(shown)) == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::unique_ptr<IDialogPeer> FltkUi::CreateDialogPeer(CDialog& owner,
                                                       const DialogTemplate& dialog) {
     if (fl_display == nullptr) {

@@ -18,6 +18,8 @@ public:
     // FLTK keeps one connection for the process: a second call reuses it.
     bool Open(std::string& error);
 
+    // Whether the X window is one that FLTK shows for us: a dialog or a message box.
+    bool IsOwnWindow(WindowId window) const;
     std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner, const DialogTemplate& dialog);
     void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon);
 

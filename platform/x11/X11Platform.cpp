@@ -13,20 +13,36 @@ bool X11Platform::Open(std::string& error) {
     return m_ui->Open(error) && m_windows->Open(nullptr, error);
 }
 
-WindowId X11Platform::GetForegroundWindow() { return m_windows->GetForegroundWindow(); }
+WindowId X11Platform::GetForegroundWindow() {
+    return m_windows->GetForegroundWindow();
+}
 
-std::string X11Platform::GetWindowText(WindowId window) { return m_windows->GetWindowText(window); }
+std::string X11Platform::GetWindowText(WindowId window) {
+    return m_windows->GetWindowText(window);
+}
 
-void X11Platform::PostKey(WindowId window, Key key) { m_windows->PostKey(window, key); }
+bool X11Platform::PostKey(WindowId window, Key key, std::string& error) {
+    return m_windows->PostKey(window, key, error);
+}
 
-bool X11Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h,
-                                   ScreenBitmap& frame, std::string& error) {
+bool X11Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                                   std::string& error) {
     return m_windows->GrabWindowPixels(window, x, y, w, h, frame, error);
 }
 
-std::string X11Platform::GetModuleFileName() { return ExecutablePath(); }
-std::string X11Platform::GetCurrentDirectory() { return CurrentDirectory(); }
-std::string X11Platform::GetUserHomeDirectory() { return PasswdHomeDirectory(); }
+std::string X11Platform::GetModuleFileName() {
+    return ExecutablePath();
+}
+std::string X11Platform::GetCurrentDirectory() {
+    return CurrentDirectory();
+}
+std::string X11Platform::GetUserHomeDirectory() {
+    return PasswdHomeDirectory();
+}
+
+bool X11Platform::IsOwnWindow(WindowId window) {
+    return m_ui->IsOwnWindow(window);
+}
 
 std::unique_ptr<IDialogPeer> X11Platform::CreateDialogPeer(CDialog& owner,
                                                            const DialogTemplate& dialog) {

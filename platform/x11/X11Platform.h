@@ -19,7 +19,7 @@ public:
 
     WindowId GetForegroundWindow() override;
     std::string GetWindowText(WindowId window) override;
-    void PostKey(WindowId window, Key key) override;
+    bool PostKey(WindowId window, Key key, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
 
@@ -27,6 +27,7 @@ public:
     std::string GetCurrentDirectory() override;
     std::string GetUserHomeDirectory() override;
 
+    bool IsOwnWindow(WindowId window) override;
     std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
                                                   const DialogTemplate& dialog) override;
     void MessageBox(const std::string& text, const std::string& caption,

@@ -1,5 +1,6 @@
 #include "platform/x11/X11Windows.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/x11/X11ErrorTrap.h"
@@ -34,6 +37,31 @@ public:
 private:
     Display* m_display;
 };
+
+
+// Keycodes of the modifier keys (Shift, Control, Alt...) that are down now. Lock keys are left
+// out: pressing one again afterwards would toggle its lock.
+std::vector<KeyCode> HeldModifierKeys(Display* display) {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    const std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)> map(
+        XGetModifierMapping(display), XFreeModifiermap);
+    std::vector<KeyCode> held;
+    if (!map) {
+        return held;
+    }
+    for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+        const KeyCode code = map->modifiermap[i];
+        const bool down = (keys[code / 8] >> (code % 8)) & 1;
+        const KeySym symbol = XkbKeycodeToKeysym(display, code, 0, 0);
+        const bool lock = i / map->max_keypermod == LockMapIndex || symbol == XK_Num_Lock ||
+                          symbol == XK_Scroll_Lock;
+        if (code != 0 && down && !lock && std::find(held.begin(), held.end(), code) == held.end()) {
+            held.push_back(code);
+        }
+    }
+    return held;
+}
 
 // X ids are 29 bits; anything larger names no window.
 bool ValidId(WindowId window) {
@@ -160,59 +188,97 @@ std::string X11Windows::GetWindowText(WindowId window) {
     return *title;
 }
 
-void X11Windows::PostKey(WindowId window, Key key) {
-    if (!m_connection || !ValidId(window)) {
-        return;
+Display* X11Windows::DisplayFor(WindowId window, std::string& error) const {
+    if (!m_connection) {
+        error = "not connected to an X display";
+        return nullptr;
     }
-    Display* d = m_connection->display.get();
+    if (!ValidId(window)) {
+        error = kTargetGoneError;
+        return nullptr;
+    }
+    return m_connection->display.get();
+}
+
+bool X11Windows::PostKey(WindowId window, Key key, std::string& error) {
+    Display* d = DisplayFor(window, error);
+    if (d == nullptr) {
+        return false;
+    }
     const KeySym symbol = key == Key::Home ? XK_Home : XK_Next;
     const KeyCode code = XKeysymToKeycode(d, symbol);
     if (code == 0) {
-        return; // the keyboard has no such key
+        error = std::string("the keyboard map has no key for ") + XKeysymToString(symbol);
+        return false;
     }
     const Window target = static_cast<Window>(window);
     ServerGrab hold(d);
+    bool focused = false;
+    {
+        X11ErrorTrap trap(d);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(d, target, &attributes) == 0 || trap.Failed()) {
+            error = kTargetGoneError;
+            return false;
+        }
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        focused = focus != None && focus != PointerRoot && IsSameOrInside(d, focus, target) &&
+                  !trap.Failed();
+    }
     X11ErrorTrap trap(d);
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    const bool focused =
-        focus != None && focus != PointerRoot && IsSameOrInside(d, focus, target) && !trap.Failed();
     if (focused && m_connection->xtest) {
+        // Modifiers the user holds would turn Page Down into Shift+Page Down and the like: they
+        // are let go around the key and pressed again afterwards, as xdotool's
+        // --clearmodifiers does.
+        const std::vector<KeyCode> held = HeldModifierKeys(d);
+        for (const KeyCode modifier : held) {
+            XTestFakeKeyEvent(d, modifier, False, CurrentTime);
+        }
         XTestFakeKeyEvent(d, code, True, CurrentTime);
         XTestFakeKeyEvent(d, code, False, CurrentTime);
-        return;
+        for (const KeyCode modifier : held) {
+            XTestFakeKeyEvent(d, modifier, True, CurrentTime);
+        }
+    } else {
+        XKeyEvent event{};
+        event.display = d;
+        event.window = target;
+        event.root = m_connection->root;
+        event.subwindow = None;
+        event.time = CurrentTime;
+        event.x = 1;
+        event.y = 1;
+        event.x_root = 1;
+        event.y_root = 1;
+        event.state = 0;
+        event.keycode = code;
+        event.same_screen = True;
+        // No propagation: the key reaches the target window or nothing.
+        for (const int type : {KeyPress, KeyRelease}) {
+            event.type = type;
+            const long mask = type == KeyPress ? KeyPressMask : KeyReleaseMask;
+            if (XSendEvent(d, target, False, mask, reinterpret_cast<XEvent*>(&event)) == 0) {
+                error = "the X server could not send the key";
+                return false;
+            }
+        }
     }
-    XKeyEvent event{};
-    event.type = KeyPress;
-    event.display = d;
-    event.window = target;
-    event.root = m_connection->root;
-    event.subwindow = None;
-    event.time = CurrentTime;
-    event.x = 1;
-    event.y = 1;
-    event.x_root = 1;
-    event.y_root = 1;
-    event.state = 0;
-    event.keycode = code;
-    event.same_screen = True;
-    // No propagation: the key reaches the target window or nothing.
-    XSendEvent(d, target, False, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+    if (trap.Failed()) {
+        error = "the X server refused the key";
+        return false;
+    }
+    return true;
 }
 
 bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                                   std::string& error) {
     frame = ScreenBitmap{};
-    if (!m_connection) {
-        error = "not connected to an X display";
+    Display* d = DisplayFor(window, error);
+    if (d == nullptr) {
         return false;
     }
-    if (!ValidId(window)) {
-        error = kTargetGoneError;
-        return false;
-    }
-    Display* d = m_connection->display.get();
     int frameX = 0;
     int frameY = 0;
     {

@@ -8,6 +8,8 @@
 #include "platform/ScreenBitmap.h"
 #include "platform/Types.h"
 
+struct _XDisplay; // Xlib's Display
+
 class X11Windows {
 public:
     X11Windows();
@@ -23,9 +25,11 @@ public:
     WindowId GetForegroundWindow();
     // _NET_WM_NAME, else WM_NAME, bytes as they are; empty when the window is gone.
     std::string GetWindowText(WindowId window);
-    // Through XTEST when the window holds the input focus (real applications ignore synthetic
-    // keys), else as one synthetic KeyPress sent to the window alone.
-    void PostKey(WindowId window, Key key);
+    // Press and release: through XTEST when the window holds the input focus (real
+    // applications ignore synthetic keys), with held modifiers let go around it; else as
+    // synthetic events sent to the window alone. False with a reason when the window is gone,
+    // the keyboard map has no such key, or the server refused it.
+    bool PostKey(WindowId window, Key key, std::string& error);
     // Origin: the outer top-left corner of the window's frame.
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error);
@@ -35,5 +39,9 @@ public:
 
 private:
     struct Connection;
+    // The connection, for a request on a window that may exist; null with a reason when there
+    // is no connection or the id names no window.
+    _XDisplay* DisplayFor(WindowId window, std::string& error) const;
+
     std::unique_ptr<Connection> m_connection;
 };

@@ -21,12 +21,12 @@ protected:
 
     // Types into every field but the height, and picks BMP.
     void EditEverything(XWindow dialog) {
-        TypeInto(dialog, IDC_X, "12");
-        TypeInto(dialog, IDC_Y, "34");
-        TypeInto(dialog, IDC_W, "560");
-        TypeInto(dialog, IDC_IMGBASE, newBase);
-        TypeInto(dialog, IDC_PAUSE, "250ms");
-        TypeInto(dialog, IDC_QUALITY, "55");
+        TypeInto(dialog, IDC_X, ShownSetting(settings, IDC_X), "12");
+        TypeInto(dialog, IDC_Y, ShownSetting(settings, IDC_Y), "34");
+        TypeInto(dialog, IDC_W, ShownSetting(settings, IDC_W), "560");
+        TypeInto(dialog, IDC_IMGBASE, ShownSetting(settings, IDC_IMGBASE), newBase);
+        TypeInto(dialog, IDC_PAUSE, ShownSetting(settings, IDC_PAUSE), "250ms");
+        TypeInto(dialog, IDC_QUALITY, ShownSetting(settings, IDC_QUALITY), "55");
         ClickControl(dialog, IDC_BMP);
     }
 

@@ -145,11 +145,59 @@ protected:
         session.User().ClickAt(area->x + p.x, area->y + p.y);
     }
 
-    // Replaces the text of an edit as a user does: click into it, select all, type.
-    void TypeInto(XWindow dialog, int id, const std::string& text) {
-        ClickControl(dialog, id);
+    // The text of an edit as the program holds it: select all and copy it to the clipboard.
+    std::optional<std::string> FieldText() {
+        session.User().ClaimClipboard();
         session.User().Key("a", "Control_L");
+        session.User().Key("c", "Control_L");
+        return session.User().ClipboardText(3s);
+    }
+
+    // Replaces the text of an edit, which shows shownText, as a user does: click into it,
+    // select all, type. Under openbox a click into a dialog can hand the focus back a moment
+    // later to the field that had it, and keys typed then land there; so the field's focus and
+    // selection are confirmed through the program (its copy of the selection) before typing,
+    // clicking again until they hold, and its content is checked the same way afterwards.
+    void TypeInto(XWindow dialog, int id, const std::string& shownText, const std::string& text) {
+        std::optional<std::string> selected;
+        for (int click = 0; click < 5 && selected != shownText; ++click) {
+            ClickControl(dialog, id);
+            selected = FieldText();
+        }
+        ASSERT_EQ(selected, shownText) << "control " << id << " never had the focus";
         session.User().Type(text);
+        EXPECT_EQ(FieldText(), ShownAfterTyping(id, text)) << "control " << id;
+    }
+
+    // What an edit shows after the text was typed into it: digits only in a number edit.
+    static std::string ShownAfterTyping(int id, const std::string& text) {
+        std::string shown = text;
+        for (const DialogControl& control : ConfigDialogTemplate().controls) {
+            if (control.id == id && (control.style & ws::kEsNumber) != 0) {
+                std::erase_if(shown, [](char c) { return c < '0' || c > '9'; });
+            }
+        }
+        return shown;
+    }
+
+    // What the configuration dialog shows for a setting when it opens.
+    static std::string ShownSetting(const AppSettings& settings, int id) {
+        switch (id) {
+        case IDC_X:
+            return std::to_string(settings.x);
+        case IDC_Y:
+            return std::to_string(settings.y);
+        case IDC_W:
+            return std::to_string(settings.w);
+        case IDC_H:
+            return std::to_string(settings.h);
+        case IDC_PAUSE:
+            return std::to_string(settings.pause);
+        case IDC_QUALITY:
+            return std::to_string(settings.jpgQuality);
+        default:
+            return settings.imgBase;
+        }
     }
 
     AppSession session{LC_BUILD_DIR};

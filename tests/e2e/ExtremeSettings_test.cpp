@@ -24,22 +24,33 @@ protected:
 
     std::string Extension() const { return settings.imgType == 2 ? ".jpg" : ".bmp"; }
 
-    // The run saved every layer into base at w x h, then ended by its stop rule.
-    void ExpectAllLayersSaved(const std::string& base, const std::string& extension, int w, int h) {
+    // The run saved the layers into base at w x h, frame n showing layer n, then ended by its
+    // stop rule. What is checked is what the run leaves: the frames, the keys, the caption at
+    // the end. A pause shorter than the target takes to react ends a run early by that rule, as
+    // designed; how early depends on the machine, so such runs promise only minFrames.
+    void ExpectLayersSaved(const std::string& base, const std::string& extension, int w, int h,
+                           int minFrames = kLayers) {
         ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
-        std::vector<std::string> expected = SavedCaptions(base, 1, kLayers, extension);
-        expected.push_back(AppSession::kTitle);
-        EXPECT_EQ(RunCaptions(), expected);
-        for (int n = 1; n <= kLayers; ++n) {
+        EXPECT_EQ(session.Caption(), AppSession::kTitle);
+        int frames = 0;
+        while (frames < kLayers + 1 &&
+               std::filesystem::exists(FrameNames(base, frames + 1, frames + 1, extension)[0])) {
+            ++frames;
+        }
+        EXPECT_GE(frames, minFrames);
+        EXPECT_LE(frames, kLayers);
+        for (int n = 1; n <= frames; ++n) {
             EXPECT_TRUE(FrameShowsLayer(FrameNames(base, n, n, extension)[0], n - 1, w, h));
         }
+        // The last Page Down left one step before the end; the target may still be logging it.
+        EXPECT_TRUE(session.WaitFor([&] { return PageDownsReceived() == frames; }, 3s))
+            << PageDownsReceived() << " Page Downs for " << frames << " frames";
     }
 
     // The run's first frame failed: "save failed" and a message box, and no file at all.
     void ExpectFirstFrameFailed(const std::string& base, const std::string& extension) {
         ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
-        EXPECT_EQ(RunCaptions(),
-                  std::vector<std::string>{"save failed: " + FrameNames(base, 1, 1, extension)[0]});
+        EXPECT_EQ(session.Caption(), "save failed: " + FrameNames(base, 1, 1, extension)[0]);
         const XWindow box = WaitMessageBox();
         ASSERT_NE(box, 0u) << "no message box";
         EXPECT_EQ(PageDownsReceived(), 0);
@@ -128,7 +139,9 @@ TEST_P(ExtremeValueTest, GivesFramesOrAFailedSaveAndNoCrash) {
 
     StartRun();
     if (extreme.w > 0) {
-        ExpectAllLayersSaved(settings.imgBase, Extension(), extreme.w, extreme.h);
+        const bool shortPause = extreme.control == IDC_PAUSE;
+        ExpectLayersSaved(settings.imgBase, Extension(), extreme.w, extreme.h,
+                          shortPause ? 1 : kLayers);
     } else {
         ExpectFirstFrameFailed(settings.imgBase, Extension());
         EXPECT_EQ(EntriesOf(session.Folder() / "frames"), std::vector<std::string>{});
@@ -157,7 +170,7 @@ TEST_F(ExtremeSettingsTest, AThousandCharacterPathWritesFramesAndIsReadBackCut) 
     ASSERT_NO_FATAL_FAILURE(SetThroughDialog(IDC_IMGBASE, base));
 
     StartRun();
-    ExpectAllLayersSaved(base, ".bmp", 64, 48);
+    ExpectLayersSaved(base, ".bmp", 64, 48);
     CloseAndExpectCleanExit();
     EXPECT_EQ(session.ReadConfig()["m_sImgBase"], base);
 
@@ -220,7 +233,7 @@ TEST_P(SpecialPathTest, FramesAndCaptionsKeepTheBytes) {
     }
 
     StartRun();
-    ExpectAllLayersSaved(base, ".bmp", 64, 48);
+    ExpectLayersSaved(base, ".bmp", 64, 48);
     EXPECT_EQ(EntriesOf(folder), FrameNames(path.stem, 1, kLayers, ".bmp"));
     CloseAndExpectCleanExit();
     EXPECT_EQ(session.ReadConfig()["m_sImgBase"], base);

@@ -27,15 +27,13 @@ protected:
     // The run ended at frame `failed` with a message box, after frames 1..failed-1 were saved
     // and nothing more: no Page Down past the layer that is missing.
     void ExpectRunEndedAtFailedFrame(const std::string& base, int failed) {
-        std::vector<std::string> expected = SavedCaptions(base, 1, failed - 1, ".bmp");
-        expected.push_back("save failed: " + FrameNames(base, failed, failed, ".bmp")[0]);
-        EXPECT_EQ(RunCaptions(), expected);
+        const std::string caption = "save failed: " + FrameNames(base, failed, failed, ".bmp")[0];
+        EXPECT_EQ(session.Caption(), caption);
         const XWindow box = WaitMessageBox();
         ASSERT_NE(box, 0u) << "no message box";
-        // Longer than a pause: a run that went on would have pressed Page Down by now.
-        std::this_thread::sleep_for(600ms);
+        WaitLongerThanAStep();
         EXPECT_EQ(PageDownsReceived(), failed - 1);
-        EXPECT_EQ(session.Caption(), expected.back());
+        EXPECT_EQ(session.Caption(), caption);
         ASSERT_TRUE(DismissMessageBox(box));
     }
 
@@ -60,7 +58,7 @@ TEST_F(FaultsTest, AFullDiskEndsTheRunAtTheFrameThatDidNotFit) {
 
     StartRun();
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
-    const int failed = static_cast<int>(RunCaptions().size());
+    const int failed = static_cast<int>(EntriesOf(dir).size()) + 1;
     ASSERT_GE(failed, 2) << "not even the first frame fitted";
     ASSERT_LE(failed, 12) << "the disk never filled";
     ASSERT_NO_FATAL_FAILURE(ExpectRunEndedAtFailedFrame(dir + "/layer", failed));
@@ -124,7 +122,7 @@ TEST_P(FolderFaultTest, EndsTheRunAtTheNextFrameAndKeepsEarlierOnes) {
     ASSERT_NO_FATAL_FAILURE(LaunchForRun(dir + "/layer"));
 
     StartRun();
-    ASSERT_TRUE(WaitForCaption(FrameNames("saved: " + dir + "/layer", 2, 2, ".bmp")[0]))
+    ASSERT_TRUE(WaitForFile(FrameNames(dir + "/layer", 2, 2, ".bmp")[0]))
         << "last caption: " << session.Caption();
     const std::string kept = GetParam().apply(dir, disk ? &*disk : nullptr);
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
@@ -171,8 +169,7 @@ TEST_P(TargetCloseTest, EndsTheRunWithAMessageAndKeepsTheFramesBefore) {
     if (before == 0) {
         ASSERT_TRUE(target->WaitForLine("press Home real")) << "the target was never taken";
     } else {
-        ASSERT_TRUE(
-            WaitForCaption(FrameNames("saved: " + dir + "/layer", before, before, ".bmp")[0]))
+        ASSERT_TRUE(WaitForFile(FrameNames(dir + "/layer", before, before, ".bmp")[0]))
             << "last caption: " << session.Caption();
     }
     const XWindow window = target->Window();
@@ -206,17 +203,17 @@ TEST_F(FaultsTest, AWindowClosedBetweenTwoPollsLeavesTheWaitGoingOn) {
     session.User().RequestClose(first);
     ASSERT_TRUE(session.WaitFor([&] { return !session.User().Viewable(first); }, 800ms))
         << "the window did not close before the first poll";
-    // Two polls with nothing to take.
+    // Two polls (one a second) with nothing to take.
     std::this_thread::sleep_for(2200ms);
-    EXPECT_EQ(RunCaptions(), std::vector<std::string>{});
+    EXPECT_EQ(session.CaptionChanges(), runStart);
+    EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{});
     EXPECT_TRUE(session.Process().Running());
 
     ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "3"}));
     session.User().ClickAt(targetClient.x + kTargetW / 2, targetClient.y + kTargetH / 2);
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
-    std::vector<std::string> expected = SavedCaptions(dir + "/layer", 1, 3, ".bmp");
-    expected.push_back(AppSession::kTitle);
-    EXPECT_EQ(RunCaptions(), expected);
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    EXPECT_EQ(PageDownsReceived(), 3);
     ExpectFramesIntact(dir, 3);
     CloseAndExpectCleanExit();
 }
@@ -231,7 +228,7 @@ TEST_F(FaultsTest, LosingTheXServerMidRunSavesTheSettingsAndEnds) {
     ASSERT_EQ(session.ReadConfig()["m_nPause"], "300");
 
     StartRun();
-    ASSERT_TRUE(WaitForCaption(FrameNames("saved: " + dir + "/layer", 2, 2, ".bmp")[0]))
+    ASSERT_TRUE(WaitForFile(FrameNames(dir + "/layer", 2, 2, ".bmp")[0]))
         << "last caption: " << session.Caption();
     session.StopServer();
 
@@ -262,8 +259,9 @@ public:
               while (!m_stop && user.Ok()) {
                   const XWindow box = user.FindWindow("layercopier");
                   if (box != 0 && user.Viewable(box)) {
-                      user.Key("Return");
+                      // Counted first: the program may end at once on the answer.
                       ++m_answered;
+                      user.Key("Return");
                       for (int i = 0; i < 100 && user.Viewable(box); ++i) {
                           std::this_thread::sleep_for(20ms);
                       }

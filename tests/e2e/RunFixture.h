@@ -87,22 +87,19 @@ inline std::vector<std::string> FrameNames(const std::string& stem, int first, i
     return names;
 }
 
-// Whether the caption has shown this text since the program started.
-inline bool CaptionSeen(AppSession& session, const std::string& caption) {
-    const auto& seen = session.Captions();
-    return std::find(seen.begin() + 1, seen.end(), caption) != seen.end();
+// Whether the caption tells that a run has ended: the title back, or a failure.
+inline bool EndOfRunCaption(const std::string& caption) {
+    return caption == AppSession::kTitle || caption.rfind("save failed: ", 0) == 0 ||
+           caption.rfind("key failed: ", 0) == 0;
 }
 
-// Until the run started when runStart captions had been seen has ended: the title is back
-// after a saved frame, or a save failed.
+// Until the run started after runStart caption changes has ended. Every run changes the caption
+// at least once; the values in between are not waited for, since the X server may announce
+// quick changes without the values between them.
 inline bool WaitRunEnd(AppSession& session, std::size_t runStart,
                        std::chrono::milliseconds timeout) {
     return session.WaitFor(
-        [&] {
-            const auto& seen = session.Captions();
-            return seen.size() > runStart && (seen.back() == AppSession::kTitle ||
-                                              seen.back().rfind("save failed: ", 0) == 0);
-        },
+        [&] { return session.CaptionChanges() > runStart && EndOfRunCaption(session.Caption()); },
         timeout);
 }
 
@@ -222,42 +219,53 @@ protected:
     }
 
     void Launch(const AppSettings& settings) {
+        launched = settings;
         session.WriteConfig(settings.Text());
         ASSERT_TRUE(session.Launch()) << session.LaunchError();
     }
 
     // Start!, then a click onto the target, as the button's label asks.
     void StartRun() {
-        runStart = session.Captions().size();
+        runStart = session.CaptionChanges();
         const Point start = MainButton(IDC_START);
         session.ClickMain(start.x, start.y);
         session.User().ClickAt(targetClient.x + kTargetW / 2, targetClient.y + kTargetH / 2);
     }
 
-    bool CaptionSeen(const std::string& caption) { return e2e::CaptionSeen(session, caption); }
-
-    bool WaitForCaption(const std::string& caption, std::chrono::milliseconds timeout = 10s) {
-        return session.WaitFor([&] { return CaptionSeen(caption); }, timeout);
+    // Until the file is there: frames appear under their name only once complete, just before
+    // the caption announces them.
+    bool WaitForFile(const std::string& path, std::chrono::milliseconds timeout = 10s) {
+        return session.WaitFor([&] { return std::filesystem::exists(path); }, timeout);
     }
 
     bool WaitRunEnd(std::chrono::milliseconds timeout = 20s) {
         return e2e::WaitRunEnd(session, runStart, timeout);
     }
 
-    // Every caption after the first, which is the title the window opened with.
-    std::vector<std::string> RunCaptions() {
-        const auto& seen = session.Captions();
-        return {seen.begin() + 1, seen.end()};
+    // Longer than one step of the run with the launched pause (the grab, the save and the
+    // pause): a run that went on would have pressed Page Down, or saved a frame, by then.
+    void WaitLongerThanAStep() const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(launched.pause, 0) + 400));
     }
 
-    // The run's captions for frames first..last saved under base, then what closed the run.
-    static std::vector<std::string> SavedCaptions(const std::string& base, int first, int last,
-                                                  const std::string& extension) {
-        std::vector<std::string> captions;
-        for (const std::string& name : FrameNames(base, first, last, extension)) {
-            captions.push_back("saved: " + name);
+    // The key lines of the target's log: "press Home real", "release Next real", ...
+    std::vector<std::string> KeysReceived() const {
+        std::vector<std::string> keys;
+        for (const std::string& line : target->LogLines()) {
+            if (line.rfind("press ", 0) == 0 || line.rfind("release ", 0) == 0) {
+                keys.push_back(line);
+            }
         }
-        return captions;
+        return keys;
+    }
+
+    // Home, then Page Down `count` times, each as a real press and release.
+    static std::vector<std::string> HomeThenPageDowns(int count) {
+        std::vector<std::string> keys = {"press Home real", "release Home real"};
+        for (int i = 0; i < count; ++i) {
+            keys.insert(keys.end(), {"press Next real", "release Next real"});
+        }
+        return keys;
     }
 
     int PageDownsReceived() const {
@@ -295,7 +303,7 @@ protected:
     void SetThroughDialog(int id, const std::string& text) {
         const XWindow dialog = OpenConfig();
         ASSERT_NE(dialog, 0u) << "no configuration dialog";
-        ASSERT_NO_FATAL_FAILURE(TypeInto(dialog, id, text));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(dialog, id, ShownSetting(launched, id), text));
         ASSERT_NO_FATAL_FAILURE(ConfirmConfig(dialog));
     }
 
@@ -309,7 +317,9 @@ protected:
     std::unique_ptr<SampleTargetProcess> target;
     DesktopUser::Geometry targetClient;
     DesktopUser::Geometry targetFrame;
-    // How many captions had been seen when the last run was started.
+    // The settings the program was launched with.
+    AppSettings launched;
+    // How many times the caption had changed when the last run was started.
     std::size_t runStart = 0;
     // Where the rectangle starts in the target's client area.
     int grabX = 0;

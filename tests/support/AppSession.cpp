@@ -94,6 +94,9 @@ DesktopUser::DesktopUser(const std::string& displayName) {
 }
 
 DesktopUser::~DesktopUser() {
+    if (m_display != nullptr && m_clipboardWindow != 0) {
+        XDestroyWindow(m_display, m_clipboardWindow);
+    }
     if (m_display != nullptr) {
         XCloseDisplay(m_display);
     }
@@ -250,6 +253,41 @@ void DesktopUser::Key(const std::string& keysym, const std::string& modifier) {
     Sync(m_display);
 }
 
+void DesktopUser::HoldKey(const std::string& keysym, bool down) {
+    const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(keysym.c_str()));
+    if (code == 0) {
+        ADD_FAILURE() << "no key for " << keysym;
+        return;
+    }
+    XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime);
+    Sync(m_display);
+}
+
+bool DesktopUser::RemoveFromKeyboardMap(const std::string& keysym) {
+    const KeySym symbol = XStringToKeysym(keysym.c_str());
+    bool removed = false;
+    // A few keys may carry it; the map is asked again after each change.
+    for (int round = 0; round < 8 && symbol != NoSymbol; ++round) {
+        const KeyCode code = XKeysymToKeycode(m_display, symbol);
+        if (code == 0) {
+            break;
+        }
+        int perKey = 0;
+        XFree(XGetKeyboardMapping(m_display, code, 1, &perKey));
+        const std::vector<KeySym> nothing(static_cast<std::size_t>(std::max(perKey, 1)), NoSymbol);
+        XChangeKeyboardMapping(m_display, code, std::max(perKey, 1),
+                               const_cast<KeySym*>(nothing.data()), 1);
+        Sync(m_display);
+        removed = true;
+        // Our own connection must see the new map before the next look-up.
+        XEvent event;
+        while (XCheckTypedEvent(m_display, MappingNotify, &event)) {
+            XRefreshKeyboardMapping(&event.xmapping);
+        }
+    }
+    return removed;
+}
+
 void DesktopUser::Type(const std::string& text) {
     const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
     for (const char c : text) {
@@ -271,6 +309,58 @@ void DesktopUser::Type(const std::string& text) {
         }
     }
     Sync(m_display);
+}
+
+Window DesktopUser::ClipboardWindow() {
+    if (m_clipboardWindow == 0) {
+        m_clipboardWindow =
+            XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    }
+    return m_clipboardWindow;
+}
+
+void DesktopUser::ClaimClipboard() {
+    XSetSelectionOwner(m_display, XInternAtom(m_display, "CLIPBOARD", False), ClipboardWindow(),
+                       CurrentTime);
+    Sync(m_display);
+}
+
+std::optional<std::string> DesktopUser::ClipboardText(std::chrono::milliseconds timeout) {
+    const Atom clipboard = XInternAtom(m_display, "CLIPBOARD", False);
+    const Atom property = XInternAtom(m_display, "LC_TEST_CLIPBOARD", False);
+    const Window window = ClipboardWindow();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto wait = [&deadline] {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+        return true;
+    };
+    for (Window owner;
+         (owner = XGetSelectionOwner(m_display, clipboard)) == window || owner == None;) {
+        if (!wait()) {
+            return std::nullopt;
+        }
+    }
+    XDeleteProperty(m_display, window, property);
+    XConvertSelection(m_display, clipboard, XInternAtom(m_display, "UTF8_STRING", False), property,
+                      window, CurrentTime);
+    Sync(m_display);
+    XEvent event;
+    while (!XCheckTypedWindowEvent(m_display, window, SelectionNotify, &event)) {
+        if (!wait()) {
+            return std::nullopt;
+        }
+    }
+    if (event.xselection.property == None) {
+        return std::nullopt;
+    }
+    const auto text = ReadProperty(m_display, window, property);
+    if (!text) {
+        return std::string();
+    }
+    return text->bytes;
 }
 
 void DesktopUser::RequestClose(Window window) {
@@ -381,6 +471,7 @@ bool AppSession::Launch(std::chrono::milliseconds timeout) {
     m_launchError.clear();
     m_main = 0;
     m_captions.clear();
+    m_captionChanges = 0;
     if (!m_error.empty()) {
         m_launchError = m_error;
         return false;
@@ -438,6 +529,11 @@ const std::vector<std::string>& AppSession::Captions() {
     return m_captions;
 }
 
+std::size_t AppSession::CaptionChanges() {
+    PumpCaptions();
+    return m_captionChanges;
+}
+
 void AppSession::PumpCaptions() {
     Display* display = m_user->XDisplay();
     const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
@@ -448,6 +544,7 @@ void AppSession::PumpCaptions() {
             (event.xproperty.atom != netWmName && event.xproperty.atom != XA_WM_NAME)) {
             continue;
         }
+        ++m_captionChanges;
         const std::string caption = m_user->Title(m_main);
         if (!caption.empty() && (m_captions.empty() || m_captions.back() != caption)) {
             m_captions.push_back(caption);

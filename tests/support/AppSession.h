@@ -64,16 +64,29 @@ public:
     // One key by its keysym name ("Return", "Next", "a"), pressed and released; with
     // modifier ("Control_L", "Shift_L") held around it when given.
     void Key(const std::string& keysym, const std::string& modifier = "");
+    // Presses (down) or releases a key by its keysym name and leaves it so, as a hand holding
+    // Shift does.
+    void HoldKey(const std::string& keysym, bool down);
+    // Takes the keysym off every key of the keyboard map, as a changed layout can; false when
+    // no key had it.
+    bool RemoveFromKeyboardMap(const std::string& keysym);
     // Printable ASCII, with Shift where the keymap needs it.
     void Type(const std::string& text);
+    // The clipboard, read the way a program pastes it. ClaimClipboard makes this connection its
+    // owner; ClipboardText waits until another window has taken it over (a Ctrl+C in one of
+    // its fields) and returns the text it holds; nothing when none did within the timeout.
+    void ClaimClipboard();
+    std::optional<std::string> ClipboardText(std::chrono::milliseconds timeout);
     // What a taskbar or pager sends to close a window: _NET_CLOSE_WINDOW to the root, which the
     // window manager turns into WM_DELETE_WINDOW.
     void RequestClose(XWindow window);
 
 private:
     void HoldButton();
+    XWindow ClipboardWindow();
 
     _XDisplay* m_display = nullptr;
+    XWindow m_clipboardWindow = 0;
 };
 
 // config.txt as the program writes it, for preparing a folder.
@@ -148,9 +161,12 @@ public:
     void ClickMain(int x, int y);
 
     // The caption now, and every different caption seen since Launch, in order (the first is
-    // the one the window showed with).
+    // the one the window showed with). The X server announces each change but not its value:
+    // captions that change quickly can be missed, so tests check the last one, not the list.
     std::string Caption() const;
     const std::vector<std::string>& Captions();
+    // How many times the caption was set since Launch; every change counts, seen or not.
+    std::size_t CaptionChanges();
 
     // The sample target in the session's folder, its log there too; waits until it is drawn.
     // Null (with a test failure added) when it did not come up.
@@ -187,6 +203,7 @@ private:
     ChildProcess m_app;
     XWindow m_main = 0;
     std::vector<std::string> m_captions;
+    std::size_t m_captionChanges = 0;
     int m_targets = 0;
     std::vector<std::string> m_launcher;
 };

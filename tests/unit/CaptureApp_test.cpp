@@ -1,4 +1,5 @@
 #include "app/CaptureApp.h"
+#include "app/IniFile.h"
 
 #include "FileSizeLimit.h"
 #include "NativeLines.h"
@@ -260,19 +261,75 @@ TEST_F(CaptureAppTest, FailedSavesAreReportedAtFirstStartAndAtExit) {
     EXPECT_TRUE(m_dir.Entries().empty());
 }
 
+// The save writes the file once, with the very bytes that writing the eleven keys one by one
+// in the exchange order leaves: lines, order, line ends, comments and other sections alike.
+TEST_F(CaptureAppTest, SaveGivesTheBytesOfKeyByKeyWrites) {
+    const Record record{1, 75, -3, 12, 640, 480, 250, "/data/frames/shot_", 40, 20, 1};
+    const char* const olds[] = {
+        nullptr, // no file yet
+        "",
+        "; mine\r\n[Main]\r\nm_nW=384px\r\nm_nH=10\r\n[Other]\r\nx=1\r\n",
+        "[Other]\nm_nX=5\n[main]\n M_NX = 9\nm_bMin=0\n;c\n\n[Main]\nm_nY=1\n",
+        "[Main]\nm_nImgType=1\nm_nX=-3", // no line end at the end
+        "junk line\r\n[Main]\r\nm_sImgBase=/data/frames/shot_\r\n",
+    };
+    const std::string byKey = m_dir / "by-key.txt";
+    for (const char* old : olds) {
+        std::filesystem::remove(ConfigPath());
+        std::filesystem::remove(byKey);
+        if (old != nullptr) {
+            WriteConfig(old);
+            std::ofstream(byKey, std::ios::binary) << old;
+        }
+        const std::pair<const char*, std::string> values[] = {
+            {"m_nImgType", "1"}, {"m_nJpgQuality", "75"},
+            {"m_nX", "-3"},      {"m_nY", "12"},
+            {"m_nW", "640"},     {"m_nH", "480"},
+            {"m_nPause", "250"}, {"m_sImgBase", record.imgBase},
+            {"m_nDlgX", "40"},   {"m_nDlgY", "20"},
+            {"m_bMin", "1"},
+        };
+        for (const auto& [key, value] : values) {
+            ASSERT_TRUE(IniWriteString(byKey, "Main", key, value));
+        }
+        SetRecord(m_app, record);
+        ASSERT_TRUE(m_app.ExchangeSettings(false));
+        EXPECT_EQ(Config(), ReadWholeFile(byKey)) << (old != nullptr ? old : "(no file)");
+    }
+}
+
+// A save is one write: when it fails, the old file stays whole, not half old and half new.
+// Values of the same length (m_nX, m_nW) fit under the limit; the longer one does not.
 TEST_F(CaptureAppTest, TheSettingsFileSurvivesAFailedSave) {
     LC_NEEDS_FILE_SIZE_LIMIT();
-    WriteConfig(kDefaultFile);
-    {
-        // Any write that makes the file grow fails part-way, as on a full disk.
-        FileSizeLimit limit(kDefaultFile.size());
-        Run([&](SimDialogPeer&) { m_app.m_sImgBase = "/a/much/longer/path/than/before"; });
+    const std::string zeroWidth = NativeLines("[Main]\nm_nImgType=2\nm_nJpgQuality=100\nm_nX=7\n"
+                                              "m_nY=46\nm_nW=0\nm_nH=288\n");
+    const struct {
+        const char* name;
+        std::string old;
+        int boxes;
+    } cases[] = {
+        {"at exit", kDefaultFile, 1},
+        {"at start-up, by the width rule", zeroWidth, 2},
+    };
+    for (const auto& c : cases) {
+        WriteConfig(c.old);
+        const std::size_t boxesBefore = m_sim.MessageBoxes().size();
+        {
+            // Any write that makes the file grow fails part-way, as on a full disk.
+            FileSizeLimit limit(c.old.size());
+            Run([&](SimDialogPeer&) {
+                m_app.m_nX = 8;
+                m_app.m_nW = 385;
+                m_app.m_sImgBase = "/a/much/longer/path/than/before";
+            });
+        }
+        EXPECT_EQ(Config(), c.old) << c.name;
+        EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"config.txt"}));
+        ASSERT_EQ(m_sim.MessageBoxes().size(), boxesBefore + c.boxes) << c.name;
+        EXPECT_EQ(m_sim.MessageBoxes().back().text,
+                  "The settings could not be saved to " + ConfigPath() + ":\nFile too large");
     }
-    EXPECT_EQ(Config(), kDefaultFile);
-    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"config.txt"}));
-    ASSERT_EQ(m_sim.MessageBoxes().size(), 1u);
-    EXPECT_EQ(m_sim.MessageBoxes()[0].text,
-              "The settings could not be saved to " + ConfigPath() + ":\nFile too large");
 }
 
 TEST_F(CaptureAppTest, ASaveThatCannotStoreAValueSaysSoAndKeepsTheRest) {

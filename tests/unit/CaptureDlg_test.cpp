@@ -17,7 +17,7 @@
 namespace {
 
 class CaptureDlgTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         SetPlatform(&sim);
         app.SetDefaults();
@@ -177,28 +177,6 @@ TEST_F(CaptureDlgTest, WaitingGoesOnWhileNoOtherWindowIsActive) {
     });
 }
 
-TEST_F(CaptureDlgTest, StartWhileSteppingRestartsTheRunOnTheNextWindowFound) {
-    app.m_nPause = 300;
-    const WindowId target = sim.AddLayeredWindow({"A", "B", "C", "D", "E", "F", "G", "H"});
-    const WindowId other = sim.AddWindow("Other", 64, 64, 0x123456);
-    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
-        StartOn(peer, target);
-        sim.Advance(500); // frame 1
-        peer.Click(IDC_START);
-        EXPECT_EQ(peer.GetItemText(IDC_START), "Click onto Render Display!");
-        EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_STEP)) << "Start leaves the step timer running";
-        sim.SetForeground(other);
-        sim.Advance(1000); // steps go on at 300, 600, 900; the poll at 1000 takes `other`
-        EXPECT_EQ(sim.Window(other).keys, std::vector<Key>{Key::Home});
-        EXPECT_EQ(peer.GetItemText(IDC_START), "working...");
-        sim.Advance(500 + 300 + 300);
-        EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
-    });
-    EXPECT_EQ(TopLeftColour(Frame(1), 2), 0x123456u) << "the run began again at frame 1";
-    EXPECT_TRUE(std::filesystem::exists(Frame(4))) << "frames of the first run went on";
-    EXPECT_EQ(sim.Window(target).keys.front(), Key::Home);
-}
-
 TEST_F(CaptureDlgTest, AFailedSaveEndsTheRunAndSaysSo) {
     app.m_sImgBase = dir / "missing/f";
     const WindowId target = sim.AddLayeredWindow({"A", "B"});
@@ -287,15 +265,112 @@ TEST_F(CaptureDlgTest, ConfigDialogChangesReachTheNextStepWhileFramesGoOn) {
     EXPECT_TRUE(std::filesystem::exists(dir / "g0003.jpg"));
 }
 
-TEST_F(CaptureDlgTest, ConfigDialogOpenedWhileWaitingIsTakenAsTheTarget) {
-    nested = [&](SimDialogPeer&) { sim.Advance(1000 + 500 + 100); };
-    Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+// Start pressed during a run: the click activates the main window itself, whose caption
+// ("saved: ...") differs from the target's title. That once made the poll take the main window
+// as the target and capture it without end. Our windows are passed over while the first run's
+// steps go on; the next foreign window the user activates restarts the run at frame 1.
+TEST_F(CaptureDlgTest, StartWhileSteppingWaitsForTheNextForeignWindowAndRestartsThere) {
+    app.m_nPause = 300;
+    const WindowId target = sim.AddLayeredWindow({"A", "B", "C", "D", "E", "F", "G", "H"});
+    const WindowId other = sim.AddWindow("Other", 64, 64, 0x123456);
+    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+        StartOn(peer, target);
+        sim.Advance(500); // frame 1
+        sim.SetForeground(peer.GetWindowId());
         peer.Click(IDC_START);
-        peer.Click(IDC_CFG); // the dialog is active when the poll comes
+        EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_STEP)) << "Start leaves the step timer running";
+        sim.Advance(2000); // two polls find the main window; the target's steps go on
+        EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Click onto Render Display!");
+
+        sim.SetForeground(other);
+        sim.Advance(1000);
+        EXPECT_EQ(sim.Window(other).keys, std::vector<Key>{Key::Home});
+        EXPECT_EQ(peer.GetItemText(IDC_START), "working...");
+        sim.Advance(500 + 300);
         EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+        EXPECT_EQ(peer.GetCaption(), "Layercopier 0.2.1");
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
     });
-    EXPECT_TRUE(std::filesystem::exists(Frame(1)));
-    EXPECT_FALSE(std::filesystem::exists(Frame(2)));
+    EXPECT_EQ(TopLeftColour(Frame(1), 2), 0x123456u) << "the run began again on the other window";
+    EXPECT_TRUE(std::filesystem::exists(Frame(4))) << "frames of the first run went on";
+    EXPECT_EQ(sim.Window(other).keys, (std::vector<Key>{Key::Home, Key::PageDown}));
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+}
+
+// A dialog or message box of ours in the foreground while waiting is no target: the wait goes
+// on, and the window the user activates afterwards is taken.
+TEST_F(CaptureDlgTest, OurDialogsAndMessageBoxesAreNeverTheTarget) {
+    const WindowId target = sim.AddLayeredWindow({"A", "B"});
+    const int opener[] = {IDC_CFG, IDC_INFO};
+    for (const int button : opener) {
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directory(dir.Path());
+        nested = [&](SimDialogPeer& config) {
+            sim.Advance(3000);
+            config.PressEscape();
+        };
+        sim.SetMessageBoxScript([&](const SimMessageBox& box) {
+            EXPECT_EQ(sim.GetForegroundWindow(), box.window);
+            sim.Advance(3000);
+        });
+        Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+            peer.Click(IDC_START);
+            peer.Click(button); // active when the polls come
+            EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET)) << button;
+            EXPECT_EQ(peer.GetItemText(IDC_START), "Click onto Render Display!");
+            EXPECT_FALSE(std::filesystem::exists(Frame(1)));
+            sim.SetForeground(target);
+            sim.Advance(1000 + 500 + 100 + 100);
+            EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+        });
+        sim.SetMessageBoxScript(nullptr);
+        EXPECT_TRUE(std::filesystem::exists(Frame(2))) << button;
+        EXPECT_FALSE(std::filesystem::exists(Frame(3))) << button;
+    }
+}
+
+// A key that cannot be delivered ends the run at once and says which key: the target would
+// otherwise seem to have stopped changing, and the run would end as if complete.
+TEST_F(CaptureDlgTest, AKeyThatCannotBeSentEndsTheRunAndSaysSo) {
+    struct Case {
+        const char* key;
+        int framesBefore; // frames saved before the key fails
+    };
+    for (const Case c : {Case{"Home", 0}, Case{"Page Down", 1}, Case{"Page Down", 2}}) {
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directory(dir.Path());
+        const std::size_t boxesBefore = sim.MessageBoxes().size();
+        const WindowId target = sim.AddLayeredWindow({"A", "B", "C", "D"});
+        Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+            peer.Click(IDC_START);
+            sim.SetForeground(target);
+            if (c.framesBefore == 0) {
+                sim.Window(target).keyFailure = "the keyboard map has no key for Home";
+            }
+            sim.Advance(1000);
+            for (int frame = 1; frame <= c.framesBefore; ++frame) {
+                if (frame == c.framesBefore) {
+                    peer.Click(IDC_START); // also waiting: both timers must stop
+                    sim.Window(target).keyFailure = "the target window no longer exists";
+                }
+                sim.Advance(frame == 1 ? 500 : 100);
+            }
+            EXPECT_EQ(peer.GetCaption(), std::string("key failed: ") + c.key);
+            EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+            EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
+            EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
+            sim.Advance(5000);
+        });
+        EXPECT_TRUE(c.framesBefore == 0 || std::filesystem::exists(Frame(c.framesBefore)));
+        EXPECT_FALSE(std::filesystem::exists(Frame(c.framesBefore + 1)));
+        ASSERT_EQ(sim.MessageBoxes().size(), boxesBefore + 1);
+        const SimMessageBox& box = sim.MessageBoxes().back();
+        EXPECT_EQ(box.icon, MessageBoxIcon::Error);
+        EXPECT_NE(box.text.find(c.key), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(sim.Window(target).keyFailure), std::string::npos) << box.text;
+    }
 }
 
 TEST_F(CaptureDlgTest, OpensAtTheStoredPlaceClampedToTheScreenOrigin) {

@@ -2,6 +2,8 @@
 // makes and paints itself.
 #include "platform/win32/Win32Platform.h"
 
+#include "platform/Win32SystemMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -232,11 +234,31 @@ TEST_F(Win32PlatformTest, ReadsWholeTitles) {
 TEST_F(Win32PlatformTest, PostedKeysArriveAsKeyDownWithLParamZero) {
     const TargetWindow target(WS_POPUP, 10, 10);
     g_keys.clear();
-    platform.PostKey(target.id(), Key::Home);
-    platform.PostKey(target.id(), Key::PageDown);
+    std::string error;
+    EXPECT_TRUE(platform.PostKey(target.id(), Key::Home, error)) << error;
+    EXPECT_TRUE(platform.PostKey(target.id(), Key::PageDown, error)) << error;
     EXPECT_TRUE(g_keys.empty()); // queued, not sent
     TargetWindow::Pump();
     EXPECT_EQ(g_keys, (std::vector<KeyDown>{{VK_HOME, 0}, {VK_NEXT, 0}}));
+}
+
+TEST_F(Win32PlatformTest, AKeyForAGoneWindowFailsWithTheSystemsReason) {
+    WindowId gone = 0;
+    {
+        const TargetWindow target(WS_POPUP, 10, 10);
+        gone = target.id();
+    }
+    std::string error;
+    EXPECT_FALSE(platform.PostKey(gone, Key::PageDown, error));
+    EXPECT_EQ(error, SystemMessage(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+// The windows of this process are ours, whoever made them; the desktop belongs to the system.
+TEST_F(Win32PlatformTest, OwnWindowsAreThoseOfThisProcess) {
+    const TargetWindow target(WS_POPUP, 10, 10);
+    EXPECT_TRUE(platform.IsOwnWindow(target.id()));
+    EXPECT_FALSE(platform.IsOwnWindow(Win32Platform::ToWindowId(GetDesktopWindow())));
+    EXPECT_FALSE(platform.IsOwnWindow(kNoWindow));
 }
 
 TEST_F(Win32PlatformTest, NamesTheExecutableAndTheCurrentDirectory) {

@@ -28,28 +28,22 @@ TEST_P(WholeRunTest, SavesEveryLayerWithPostedKeysUntilTheTitleStopsChanging) {
     settings.pause = 300;
     ASSERT_NO_FATAL_FAILURE(Launch(GrabClientArea(settings)));
 
-    runStart = session.Captions().size();
+    runStart = session.CaptionChanges();
     ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
     // The main window stays in the foreground, so the wait goes on until the click below.
     EXPECT_EQ(StartLabel(), "Click onto Render Display!");
     session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
-    const std::string base = wine::WindowsPath(FramesDir() + "/layer");
-    ASSERT_TRUE(session.WaitFor(
-        [&] { return CaptionSeen("saved: " + base + "0001" + format.extension); }, 10s))
+    const auto names = e2e::FrameNames("layer", 1, format.layers, format.extension);
+    ASSERT_TRUE(
+        session.WaitFor([&] { return std::filesystem::exists(FramesDir() + "/" + names[0]); }, 10s))
         << "last caption: " << session.Caption();
-    EXPECT_EQ(StartLabel(), "working...");
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
 
-    std::vector<std::string> captions = {AppSession::kTitle};
-    for (const std::string& name : e2e::FrameNames(base, 1, format.layers, format.extension)) {
-        captions.push_back("saved: " + name);
-    }
-    captions.push_back(AppSession::kTitle);
-    EXPECT_EQ(session.Captions(), captions);
+    // What the run leaves is checked, not the captions on the way: the X server announces
+    // quick changes without the values between them.
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
     EXPECT_EQ(StartLabel(), "Start!");
     EXPECT_EQ(KeysReceived(), HomeThenPageDowns(format.layers));
-
-    const auto names = e2e::FrameNames("layer", 1, format.layers, format.extension);
     ASSERT_EQ(e2e::EntriesOf(FramesDir()), names);
     for (int layer = 0; layer < format.layers; ++layer) {
         EXPECT_TRUE(e2e::FrameShowsTargetLayer(FramesDir() + "/" + names[layer], layer, 0, 0,
@@ -94,9 +88,9 @@ TEST_F(WineRunTest, MissingOutputFolderEndsTheRunWithAMessage) {
                return texts;
            }();
 
-    // Longer than a pause: a run that went on would have pressed Page Down by now.
-    std::this_thread::sleep_for(800ms);
-    EXPECT_EQ(session.Captions(), (std::vector<std::string>{AppSession::kTitle, failed}));
+    // Longer than a step: a run that went on would have pressed Page Down by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(settings.pause + 500));
+    EXPECT_EQ(session.Caption(), failed);
     EXPECT_EQ(KeysReceived(), HomeThenPageDowns(0));
     EXPECT_EQ(StartLabel(), "Start!");
     EXPECT_EQ(session.Folder().Entries(), folderBefore);
@@ -106,6 +100,43 @@ TEST_F(WineRunTest, MissingOutputFolderEndsTheRunWithAMessage) {
     ASSERT_NO_FATAL_FAILURE(ClickControl(*boxLayout, IDOK));
     EXPECT_TRUE(session.WaitFor([&] { return !session.User().Viewable(box); }, 3s));
     EXPECT_TRUE(session.Process().Running());
+}
+
+// Start pressed during a run makes the main window the foreground window, and its caption
+// ("saved: ...") differs from the target's title: the tool once took itself as the target and
+// captured itself without end. Now the wait passes over it, and the next window clicked is taken.
+TEST_F(WineRunTest, StartDuringARunWaitsForTheNextTargetAndNeverTakesTheMainWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "30"}));
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 300;
+    ASSERT_NO_FATAL_FAILURE(Launch(GrabClientArea(settings)));
+    const std::unique_ptr<SampleTargetProcess> first = std::move(target);
+    const wine::Rect firstClient = targetLayout.client;
+    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "3"}, "500,300"));
+
+    runStart = session.CaptionChanges();
+    ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
+    session.User().ClickAt(firstClient.CentreX(), firstClient.CentreY());
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return std::filesystem::exists(FramesDir() + "/layer0001.bmp"); }, 15s))
+        << "last caption: " << session.Caption();
+    // Read while the 30-layer run goes on: reading the label takes Wine a second or more.
+    EXPECT_EQ(StartLabel(), "working...");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
+    // Two polls find the main window in the foreground; the first run's steps go on meanwhile.
+    std::this_thread::sleep_for(2200ms);
+    EXPECT_EQ(KeysReceived(), std::vector<std::string>{}) << "the second target is not clicked yet";
+
+    session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
+    ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    EXPECT_TRUE(session.WaitFor([&] { return KeysReceived() == HomeThenPageDowns(3); }, 5s));
+    for (int layer = 0; layer < 3; ++layer) {
+        EXPECT_TRUE(e2e::FrameShowsTargetLayer(
+            FramesDir() + "/" + e2e::FrameNames("layer", layer + 1, layer + 1, ".bmp")[0], layer, 0,
+            0, kTargetW, kTargetH));
+    }
 }
 
 } // namespace

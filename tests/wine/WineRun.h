@@ -113,8 +113,8 @@ protected:
 // the other (covered parts of a window grab black under Wine).
 class WineRunTest : public WineTest {
 protected:
-    void StartTarget(std::vector<std::string> args) {
-        args.insert(args.end(), {"--pos", "100,300", "--size", "320x240"});
+    void StartTarget(std::vector<std::string> args, const std::string& position = "100,300") {
+        args.insert(args.end(), {"--pos", position, "--size", "320x240"});
         target = session.StartTarget(args);
         ASSERT_NE(target, nullptr);
         const auto layout = LayoutOf(session.User().Title(target->Window()));
@@ -142,12 +142,10 @@ protected:
 
     // Start!, then a click onto the target, as the button's label asks.
     void StartRun() {
-        runStart = session.Captions().size();
+        runStart = session.CaptionChanges();
         ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
         session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
     }
-
-    bool CaptionSeen(const std::string& caption) { return e2e::CaptionSeen(session, caption); }
 
     bool WaitRunEnd() { return e2e::WaitRunEnd(session, runStart, 30s); }
 

@@ -165,6 +165,15 @@ public:
         return {x, y};
     }
 
+    // Sends the key through the backend; the failure carries its reason.
+    ::testing::AssertionResult PostKey(std::uint64_t window, Key key) {
+        std::string error;
+        if (m_windows.PostKey(window, key, error)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "key not sent: " << error;
+    }
+
     // Lines of a target's log that record keys.
     static std::vector<std::string> KeyLines(const SampleTargetProcess& target) {
         std::vector<std::string> keys;

@@ -117,7 +117,7 @@ TEST_P(X11WindowsGrabTest, GrabShowsWhatTheTargetDrewFromTheFramesCorner) {
     }
 
     // The next layer, through the same buffers.
-    m_windows.PostKey(target.Window(), Key::PageDown);
+    EXPECT_TRUE(PostKey(target.Window(), Key::PageDown));
     ASSERT_TRUE(target.WaitForLine("layer 2"));
     ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), 0, 0, frameW, frameH, frame, error))
         << error;
@@ -210,7 +210,9 @@ TEST(X11WindowsGrab, FailsWithAReasonForAGoneWindow) {
     EXPECT_TRUE(frame.Empty());
     EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(kNoWindow, 0, 0, 20, 20, frame, error));
     EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(0xFFFFFFFFFFull, 0, 0, 20, 20, frame, error));
-    fixture.m_windows.PostKey(goneId, Key::PageDown);
+    std::string keyError;
+    EXPECT_FALSE(fixture.m_windows.PostKey(goneId, Key::PageDown, keyError));
+    EXPECT_EQ(keyError, kTargetGoneError);
 
     // Nothing of that left the connection in a bad state.
     ASSERT_TRUE(fixture.m_windows.GrabWindowPixels(kept.Window(), 0, 0, 20, 20, frame, error))

@@ -1,9 +1,12 @@
 // X11Windows against a real Xvfb: the foreground window, titles and key delivery, with openbox
 // and without a window manager.
 #include "X11WindowsFixture.h"
+#include "platform/Platform.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 using namespace x11test;
 using testing::ElementsAre;
@@ -49,32 +52,36 @@ TEST_P(X11WindowsTest, PostKeyReachesTheTargetAloneAndUsesXtestWhenItHasTheFocus
     ASSERT_TRUE(Eventually([&] { return m_windows.GetForegroundWindow() == a.Window(); }));
 
     // Focused: a real key press and release, through XTEST.
-    m_windows.PostKey(a.Window(), Key::PageDown);
+    EXPECT_TRUE(PostKey(a.Window(), Key::PageDown));
     ASSERT_TRUE(a.WaitForLine("layer 2"));
     EXPECT_EQ(m_windows.GetWindowText(a.Window()), "Layer 2 of 3");
     EXPECT_TRUE(a.WaitForLine("release Next real"));
     EXPECT_THAT(KeyLines(a), ElementsAre("press Next real", "release Next real"));
 
-    // Not focused: one synthetic press, sent to the target and nowhere else.
-    m_windows.PostKey(b.Window(), Key::PageDown);
+    // Not focused: a synthetic press and release, sent to the target and nowhere else.
+    EXPECT_TRUE(PostKey(b.Window(), Key::PageDown));
     ASSERT_TRUE(b.WaitForLine("layer 2"));
-    m_windows.PostKey(b.Window(), Key::Home);
+    EXPECT_TRUE(PostKey(b.Window(), Key::Home));
     ASSERT_TRUE(b.WaitForLine("layer 1"));
     EXPECT_EQ(m_windows.GetWindowText(b.Window()), "Layer 1 of 3");
-    EXPECT_THAT(KeyLines(b), ElementsAre("press Next synthetic", "press Home synthetic"));
+    // The release is logged after the layer change: wait for it before reading the log.
+    ASSERT_TRUE(b.WaitForLine("release Home synthetic"));
+    EXPECT_THAT(KeyLines(b), ElementsAre("press Next synthetic", "release Next synthetic",
+                                         "press Home synthetic", "release Home synthetic"));
 
-    m_windows.PostKey(a.Window(), Key::Home);
-    ASSERT_TRUE(a.WaitForLine("layer 1"));
+    EXPECT_TRUE(PostKey(a.Window(), Key::Home));
+    ASSERT_TRUE(a.WaitForLine("release Home real"));
     EXPECT_THAT(KeyLines(a), ElementsAre("press Next real", "release Next real", "press Home real",
                                          "release Home real"));
-    EXPECT_THAT(KeyLines(b), ElementsAre("press Next synthetic", "press Home synthetic"));
+    EXPECT_THAT(KeyLines(b), ElementsAre("press Next synthetic", "release Next synthetic",
+                                         "press Home synthetic", "release Home synthetic"));
 }
 
 TEST_P(X11WindowsTest, PageDownStaysOnTheLastLayer) {
     auto& a = StartTarget({"--titles", "A,B"});
-    m_windows.PostKey(a.Window(), Key::PageDown);
+    EXPECT_TRUE(PostKey(a.Window(), Key::PageDown));
     ASSERT_TRUE(a.WaitForLine("layer 2"));
-    m_windows.PostKey(a.Window(), Key::PageDown);
+    EXPECT_TRUE(PostKey(a.Window(), Key::PageDown));
     // Synthetic or real depends on whether the window manager focused the new window.
     ASSERT_TRUE(Eventually([&] {
         const auto keys = KeyLines(a);
@@ -93,7 +100,7 @@ TEST(X11WindowsKeys, SampleTargetHoldsTheLayerChangeForItsReactionDelay) {
     fixture.StartServer({24, false});
     auto& slow = fixture.StartTarget({"--react-delay", "1000", "--titles", "first,second"});
     const auto sent = std::chrono::steady_clock::now();
-    fixture.m_windows.PostKey(slow.Window(), Key::PageDown);
+    EXPECT_TRUE(fixture.PostKey(slow.Window(), Key::PageDown));
     ASSERT_TRUE(slow.WaitForLine("press Next synthetic"));
     EXPECT_EQ(fixture.m_windows.GetWindowText(slow.Window()), "first");
     ASSERT_TRUE(slow.WaitForLine("layer 2"));
@@ -109,10 +116,77 @@ TEST(X11WindowsKeys, PointerRootFocusGetsASyntheticKeyAndNothingReachesTheWindow
     auto& a = fixture.StartTarget({"--pos", "20,20", "--size", "200x150"});
     auto& b = fixture.StartTarget({"--pos", "300,20", "--size", "200x150"});
     fixture.MovePointerTo(100, 100);
-    fixture.m_windows.PostKey(b.Window(), Key::PageDown);
-    ASSERT_TRUE(b.WaitForLine("layer 2"));
-    EXPECT_THAT(X11WindowsFixture::KeyLines(b), ElementsAre("press Next synthetic"));
+    EXPECT_TRUE(fixture.PostKey(b.Window(), Key::PageDown));
+    ASSERT_TRUE(b.WaitForLine("release Next synthetic"));
+    EXPECT_THAT(X11WindowsFixture::KeyLines(b),
+                ElementsAre("press Next synthetic", "release Next synthetic"));
     EXPECT_THAT(X11WindowsFixture::KeyLines(a), IsEmpty());
+}
+
+// Page Down with Shift held means something else to many viewers: a modifier the user holds is
+// let go around the key and held again afterwards, as xdotool's --clearmodifiers does. A held
+// lock key is left alone, since pressing it again would toggle its lock: Caps Lock stays on.
+TEST(X11WindowsKeys, HeldModifiersAreLetGoAroundTheKeyAndHeldAgain) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, true});
+    auto& a = fixture.StartTarget({"--pos", "20,20", "--size", "200x150"});
+    fixture.ClickAt(100, 100);
+    ASSERT_TRUE(Eventually([&] { return fixture.m_windows.GetForegroundWindow() == a.Window(); }));
+    Display* user = fixture.m_probe;
+    const KeyCode shift = XKeysymToKeycode(user, XK_Shift_L);
+    const KeyCode capsLock = XKeysymToKeycode(user, XK_Caps_Lock);
+    XTestFakeKeyEvent(user, shift, True, CurrentTime);
+    XTestFakeKeyEvent(user, capsLock, True, CurrentTime);
+    XSync(user, False);
+
+    EXPECT_TRUE(fixture.PostKey(a.Window(), Key::PageDown));
+    std::vector<std::string> next;
+    ASSERT_TRUE(Eventually([&] {
+        next.clear();
+        for (const std::string& line : X11WindowsFixture::KeyLines(a)) {
+            if (line.find(" Next ") != std::string::npos) {
+                next.push_back(line);
+            }
+        }
+        return next.size() == 2;
+    }));
+    EXPECT_THAT(next, ElementsAre("press Next real mods 0x2", "release Next real mods 0x2"));
+    char keys[32] = {};
+    XQueryKeymap(user, keys);
+    EXPECT_TRUE((keys[shift / 8] >> (shift % 8)) & 1) << "Shift is held again";
+    // Caps Lock, pressed once by the user, is on once the user lets go of it; a second press
+    // from us would have turned it off at that release.
+    XTestFakeKeyEvent(user, shift, False, CurrentTime);
+    XTestFakeKeyEvent(user, capsLock, False, CurrentTime);
+    XSync(user, False);
+    XkbStateRec state{};
+    XkbGetState(user, XkbUseCoreKbd, &state);
+    EXPECT_NE(state.locked_mods & LockMask, 0) << "Caps Lock stays on";
+}
+
+// A key the keyboard map no longer has (the map changed after the backend connected) is a
+// failure with its reason, not a key silently dropped.
+TEST(X11WindowsKeys, AKeyMissingFromTheKeyboardMapIsAFailure) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    auto& a = fixture.StartTarget({"--titles", "A,B,C"});
+    std::string error;
+    ASSERT_TRUE(fixture.m_windows.PostKey(a.Window(), Key::Home, error)) << error;
+
+    Display* user = fixture.m_probe;
+    const KeyCode next = XKeysymToKeycode(user, XK_Next);
+    ASSERT_NE(next, 0);
+    int perKey = 0;
+    XFree(XGetKeyboardMapping(user, next, 1, &perKey));
+    std::vector<KeySym> nothing(static_cast<std::size_t>(perKey), NoSymbol);
+    XChangeKeyboardMapping(user, next, perKey, nothing.data(), 1);
+    XSync(user, False);
+
+    // The change reaches the backend's connection as an event.
+    EXPECT_TRUE(
+        Eventually([&] { return !fixture.m_windows.PostKey(a.Window(), Key::PageDown, error); }));
+    EXPECT_EQ(error, "the keyboard map has no key for Next");
+    EXPECT_TRUE(fixture.m_windows.PostKey(a.Window(), Key::Home, error)) << error;
 }
 
 TEST(X11WindowsTitles, WholeTitlesAsBytesFromNetWmNameElseWmName) {
@@ -154,7 +228,9 @@ TEST(X11WindowsTitles, WholeTitlesAsBytesFromNetWmNameElseWmName) {
     EXPECT_EQ(fixture.m_windows.GetWindowText(kNoWindow), "");
     EXPECT_EQ(fixture.m_windows.GetWindowText(0x1FFFFFFF), "");
     EXPECT_EQ(fixture.m_windows.GetWindowText(0xFFFFFFFFFFFFull), "");
-    fixture.m_windows.PostKey(targets[1]->Window(), Key::PageDown);
+    std::string keyError;
+    EXPECT_FALSE(fixture.m_windows.PostKey(targets[1]->Window(), Key::PageDown, keyError));
+    EXPECT_EQ(keyError, kTargetGoneError);
     EXPECT_EQ(fixture.m_windows.GetWindowText(targets[0]->Window()), "Layer 1 of 3");
 }
 
