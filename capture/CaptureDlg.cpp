@@ -189,20 +189,32 @@ void CCaptureDlg::Step() {
     ++m_nCounter;
     m_sCurTitle = Platform().GetWindowText(m_pTarget);
     if (m_sLastTitle == m_sCurTitle) {
-        SetWindowText(app.m_sTitle);
-        SetDlgItemText(IDC_START, kLabelStart);
+        EndRun();
         return;
     }
 
     const std::string fileName = MakeFrameFileName(app.m_sImgBase, m_nCounter, app.m_nImgType);
     std::string reason;
-    if (GrabWindowRegion(fileName.c_str(), m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH,
-                         reason) == 0) {
+    ScreenBitmap frame;
+    const bool grabbed =
+        GrabFrame(fileName, m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH, frame, reason);
+    FramePicture picture = grabbed ? FramePicture::Of(frame) : FramePicture{};
+    // A viewer that wraps around shows its first layer again after the last: it has shown them
+    // all, and would otherwise be captured until the disk is full.
+    if (grabbed && m_nCounter > 1 && m_sCurTitle == m_sFirstTitle && picture == m_firstPicture) {
+        EndRun();
+        return;
+    }
+    if (!grabbed || SaveFrame(fileName.c_str(), frame, reason) == 0) {
         // Nothing is announced as saved and no further key moves the target past the layer
         // that is missing.
         EndRunOnFailure("save failed: " + fileName,
                         "The frame could not be saved:\n" + fileName + "\n\n" + reason);
         return;
+    }
+    if (m_nCounter == 1) {
+        m_sFirstTitle = m_sCurTitle;
+        m_firstPicture = std::move(picture);
     }
     SetWindowText("saved: " + fileName);
     if (!SendKey(Key::PageDown)) {
@@ -210,6 +222,11 @@ void CCaptureDlg::Step() {
     }
     m_sLastTitle = m_sCurTitle;
     SetTimer(TIMER_STEP, app.m_nPause);
+}
+
+void CCaptureDlg::EndRun() {
+    SetWindowText(CaptureApp().m_sTitle);
+    SetDlgItemText(IDC_START, kLabelStart);
 }
 
 // A key that does not arrive would look, one step later, like a target whose title stopped

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "imaging/FramePicture.h"
 #include "platform/Dialog.h"
 #include "platform/Types.h"
 
@@ -38,11 +39,18 @@ public:
 private:
     void PollForTarget();
     void Step();
+    // The stop rule's end: caption back to the title, Start ready again; nothing is saved.
+    void EndRun();
     // Sends the key to the target; when it cannot be sent, ends the run and says so.
     bool SendKey(Key key);
     // Both timers stopped, the caption telling what failed, Start ready again, a message box.
     void EndRunOnFailure(const std::string& caption, const std::string& message);
     void ToggleCollapsed();
+
+    // Frame 1 of the run: a later frame with the same title and picture means the target has
+    // come back to its first layer.
+    std::string m_sFirstTitle;
+    FramePicture m_firstPicture;
 };
 
 // The text of the information box.

@@ -36,14 +36,26 @@ bool CheckGrabSize(int w, int h, std::string& error) {
 
 int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int h,
                      std::string& error) {
-    const std::string name = path ? path : "";
     ScreenBitmap frame;
+    if (!GrabFrame(path ? path : "", target, x, y, w, h, frame, error)) {
+        return 0;
+    }
+    return SaveFrame(path, frame, error);
+}
+
+bool GrabFrame(const std::string& name, WindowId target, int x, int y, int w, int h,
+               ScreenBitmap& frame, std::string& error) {
     std::string why;
     if (!CheckGrabSize(w, h, why) || !Platform().GrabWindowPixels(target, x, y, w, h, frame, why)) {
         error = "cannot grab the target window for " + name + ": " + why;
-        return 0;
+        return false;
     }
+    return true;
+}
 
+int SaveFrame(const char* path, const ScreenBitmap& frame, std::string& error) {
+    const std::string name = path ? path : "";
+    std::string why;
     const CCaptureApp& app = CaptureApp();
     if (app.m_nImgType == IMAGE_TYPE_JPG) {
         return WriteJpegFile(path, frame, app.m_nJpgQuality, error) ? 1 : 0;

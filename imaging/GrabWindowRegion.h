@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/ScreenBitmap.h"
 #include "platform/Types.h"
 
 // Grabs w x h pixels at (x, y) from the target window's outer top-left corner (frame included)
@@ -15,3 +16,10 @@
 // as it was.
 int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int h,
                      std::string& error);
+
+// GrabWindowRegion's two halves, for a caller that looks at the pixels before it saves them.
+// GrabFrame grabs into frame (valid until the next grab) and fails with GrabWindowRegion's
+// reasons, naming the file name is for; SaveFrame writes frame to path by the current settings.
+bool GrabFrame(const std::string& name, WindowId target, int x, int y, int w, int h,
+               ScreenBitmap& frame, std::string& error);
+int SaveFrame(const char* path, const ScreenBitmap& frame, std::string& error);

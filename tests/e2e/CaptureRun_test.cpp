@@ -55,6 +55,26 @@ TEST_F(CaptureRunTest, SavesEveryLayerThenStopsWhereTheTitleStopsChanging) {
     }
 }
 
+// A viewer that wraps around to its first layer after the last one: the run ends when frame 1
+// comes back, with one frame per layer, instead of capturing the layers again and again.
+TEST_F(CaptureRunTest, AViewerThatWrapsAroundGivesEachLayerOnce) {
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 200;
+    ASSERT_NO_FATAL_FAILURE(StartBoth({"--layers", "4", "--wrap"}, settings));
+
+    StartRun();
+    // The fourth Page Down brings layer 1 back; that frame is not saved.
+    EXPECT_TRUE(EndedWithKeys(HomeThenPageDowns(4)));
+    // The target logs a change to layer 1 only when it wraps around: Home found it there.
+    EXPECT_TRUE(target->WaitForLine("layer 1")) << "the target did not wrap around";
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    EXPECT_EQ(EntriesOf(session.Folder() / "frames"), FrameNames("layer", 1, 4, ".bmp"));
+    for (int layer = 0; layer < 4; ++layer) {
+        EXPECT_TRUE(FrameShowsLayer(FramePath(layer + 1, ".bmp"), layer, kTargetW, kTargetH));
+    }
+}
+
 // A target whose title never changes gives one frame: the second step finds the title it read
 // before the Page Down.
 TEST_F(CaptureRunTest, TitleThatNeverChangesGivesOneFrame) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "TempDir.h"
 #include "app/CaptureApp.h"
@@ -152,6 +153,50 @@ TEST_F(CaptureDlgTest, StopRuleCountsFramesUntilTheTitleStaysTheSame) {
             ++frames;
         }
         EXPECT_EQ(frames, c.frames) << c.titles.front() << " ... (" << c.titles.size() << ")";
+    }
+}
+
+// A viewer that wraps around: Page Down on the last layer shows the first one again. The run
+// ends when a frame has frame 1's title and frame 1's pixels, before saving it.
+TEST_F(CaptureDlgTest, AViewerThatWrapsAroundEndsWhenItShowsTheFirstLayerAgain) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> titles;    // the first is shown after Home
+        std::vector<std::uint32_t> colours; // each layer's pixels
+        int frames;
+    };
+    const Case cases[] = {
+        {"three layers", {"A", "B", "C"}, {0x110000, 0x220000, 0x330000}, 3},
+        {"frame 1's title, other pixels", {"A", "B", "A"}, {0x110000, 0x220000, 0x330000}, 3},
+        {"frame 1's pixels, another title", {"A", "B", "C"}, {0x110000, 0x220000, 0x110000}, 3},
+        {"one layer", {"A"}, {0x110000}, 1},
+    };
+    for (const Case& c : cases) {
+        const WindowId target = sim.AddWindow("before Home", 4, 2);
+        auto layer = std::make_shared<int>(0);
+        sim.Window(target).onKey = [&c, layer](SimWindow& window, Key key) {
+            const int count = static_cast<int>(c.titles.size());
+            *layer = key == Key::Home ? 0 : (*layer + 1) % count;
+            window.title = c.titles[static_cast<std::size_t>(*layer)];
+            std::fill(window.pixels.begin(), window.pixels.end(),
+                      c.colours[static_cast<std::size_t>(*layer)]);
+        };
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directory(dir.Path());
+        Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+            StartOn(peer, target);
+            sim.Advance(500 + 100 * static_cast<int>(c.titles.size() + 3));
+            EXPECT_EQ(peer.GetItemText(IDC_START), "Start!") << c.what;
+            EXPECT_EQ(peer.GetCaption(), "Layercopier 0.2.1") << c.what;
+            EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP)) << c.what;
+        });
+        int frames = 0;
+        while (std::filesystem::exists(Frame(frames + 1))) {
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.what;
+        EXPECT_EQ(sim.Window(target).keys.size(), static_cast<std::size_t>(c.frames + 1)) << c.what;
+        EXPECT_TRUE(sim.MessageBoxes().empty()) << c.what;
     }
 }
 

@@ -12,17 +12,25 @@ struct Format {
     int imgType;
     const char* extension;
     int layers;
+    // A target that wraps around to its first layer after the last: the run ends when frame 1
+    // comes back, with the same frames and keys as a target that stays on its last layer.
+    bool wraps = false;
 };
 
 void PrintTo(const Format& format, std::ostream* out) {
-    *out << format.layers << " layers to " << format.extension;
+    *out << format.layers << " layers to " << format.extension
+         << (format.wraps ? ", wrapping around" : "");
 }
 
 class WholeRunTest : public WineRunTest, public ::testing::WithParamInterface<Format> {};
 
 TEST_P(WholeRunTest, SavesEveryLayerWithPostedKeysUntilTheTitleStopsChanging) {
     const Format format = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", std::to_string(format.layers)}));
+    std::vector<std::string> targetArgs = {"--layers", std::to_string(format.layers)};
+    if (format.wraps) {
+        targetArgs.push_back("--wrap");
+    }
+    ASSERT_NO_FATAL_FAILURE(StartTarget(targetArgs));
     AppSettings settings;
     settings.imgType = format.imgType;
     settings.pause = 300;
@@ -44,6 +52,10 @@ TEST_P(WholeRunTest, SavesEveryLayerWithPostedKeysUntilTheTitleStopsChanging) {
     EXPECT_EQ(session.Caption(), AppSession::kTitle);
     EXPECT_EQ(StartLabel(), "Start!");
     EXPECT_EQ(KeysReceived(), HomeThenPageDowns(format.layers));
+    if (format.wraps) {
+        // A change to layer 1 is logged only by the wrap: Home found the target there.
+        EXPECT_TRUE(target->WaitForLine("layer 1")) << "the target did not wrap around";
+    }
     ASSERT_EQ(e2e::EntriesOf(FramesDir()), names);
     for (int layer = 0; layer < format.layers; ++layer) {
         EXPECT_TRUE(e2e::FrameShowsTargetLayer(FramesDir() + "/" + names[layer], layer, 0, 0,
@@ -53,8 +65,11 @@ TEST_P(WholeRunTest, SavesEveryLayerWithPostedKeysUntilTheTitleStopsChanging) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, WholeRunTest,
                          ::testing::Values(Format{1, ".bmp", 4}, Format{2, ".jpg", 3},
-                                           Format{3, ".png", 3}),
-                         [](const auto& info) { return std::string(info.param.extension + 1); });
+                                           Format{3, ".png", 3}, Format{1, ".bmp", 3, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.extension + 1) +
+                                    (info.param.wraps ? "_wrapping" : "");
+                         });
 
 // A frame that cannot be written ends the run: never announced as saved, no Page Down past
 // the missing layer, a message box that names the file, and nothing left on disk.
