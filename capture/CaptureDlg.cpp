@@ -205,11 +205,18 @@ void CCaptureDlg::Step() {
         EndRun();
         return;
     }
-    if (!grabbed || SaveFrame(fileName.c_str(), frame, reason) == 0) {
-        // Nothing is announced as saved and no further key moves the target past the layer
-        // that is missing.
+    // Nothing is announced as saved and no further key moves the target past the layer that
+    // is missing. A grab's reason says what to do; a file's is the system's own.
+    if (!grabbed) {
         EndRunOnFailure("save failed: " + fileName,
                         "The frame could not be saved:\n" + fileName + "\n\n" + reason);
+        return;
+    }
+    if (SaveFrame(fileName.c_str(), frame, reason) == 0) {
+        EndRunOnFailure("save failed: " + fileName,
+                        "The frame could not be saved:\n" + fileName + "\n\n" + reason +
+                            "\n\nCheck the target path in Cfg: its folder must exist and "
+                            "be writable. Then press Start! again.");
         return;
     }
     if (m_nCounter == 1) {

@@ -236,6 +236,8 @@ TEST_F(CaptureDlgTest, AFailedSaveEndsTheRunAndSaysSo) {
     EXPECT_EQ(sim.Window(target).keys, std::vector<Key>{Key::Home}) << "no Page Down";
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);
     EXPECT_NE(sim.MessageBoxes()[0].text.find(Frame(1)), std::string::npos);
+    // What the user can do about it.
+    EXPECT_NE(sim.MessageBoxes()[0].text.find("Check the target path in Cfg"), std::string::npos);
     EXPECT_EQ(sim.MessageBoxes()[0].icon, MessageBoxIcon::Error);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
