@@ -164,17 +164,6 @@ bool Compress(const ScreenBitmap& frame, const Input& in, int quality, jpeg_dest
     return true;
 }
 
-bool CheckForJpeg(const ScreenBitmap& frame, std::string& why) {
-    if (!pixel::CheckFrame(frame, why)) {
-        return false;
-    }
-    if (frame.width > kMaxSide || frame.height > kMaxSide) {
-        why = "a JPEG cannot be wider or taller than 65500 pixels";
-        return false;
-    }
-    return true;
-}
-
 // The encoding's own parts that live outside Compress.
 struct Encoder {
     Input in;
@@ -240,7 +229,7 @@ bool WriteJpegFile(const char* path, const ScreenBitmap& frame, std::int32_t qua
         return false;
     };
     std::string why;
-    if (!CheckForJpeg(frame, why)) {
+    if (!pixel::CheckFrameFor(frame, "a JPEG", kMaxSide, why)) {
         return fail("cannot encode " + name + ": " + why);
     }
     Encoder encoder(frame);

@@ -35,6 +35,18 @@ bool CheckFrame(const ScreenBitmap& frame, std::string& error) {
     return true;
 }
 
+bool CheckFrameFor(const ScreenBitmap& frame, const char* format, int maxSide, std::string& error) {
+    if (!CheckFrame(frame, error)) {
+        return false;
+    }
+    if (frame.width > maxSide || frame.height > maxSide) {
+        error = std::string(format) + " cannot be wider or taller than " + std::to_string(maxSide) +
+                " pixels";
+        return false;
+    }
+    return true;
+}
+
 ColourTable FrameColourTable(const ScreenBitmap& frame) {
     ColourTable table{};
     const std::size_t count = std::size_t{1} << frame.bitsPerPixel;

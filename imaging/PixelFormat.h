@@ -12,6 +12,9 @@ namespace pixel {
 // Checks a frame before its pixels are read: a size, a depth the writers know (1, 4, 8, 16,
 // 24, 32) and rows long enough for the width. False with the reason in error otherwise.
 bool CheckFrame(const ScreenBitmap& frame, std::string& error);
+// CheckFrame, and no side longer than a file format holds ("a JPEG cannot be wider or taller
+// than 65500 pixels").
+bool CheckFrameFor(const ScreenBitmap& frame, const char* format, int maxSide, std::string& error);
 
 // Bytes that hold one row's pixels, no padding.
 std::int64_t PackedRowBytes(std::int64_t width, int bitsPerPixel);

@@ -185,17 +185,6 @@ bool Compress(const ScreenBitmap& frame, const PngEncoding& encoding, FileSink& 
     return true;
 }
 
-bool CheckForPng(const ScreenBitmap& frame, std::string& why) {
-    if (!pixel::CheckFrame(frame, why)) {
-        return false;
-    }
-    if (frame.width > kMaxSide || frame.height > kMaxSide) {
-        why = "a PNG cannot be wider or taller than 1000000 pixels";
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& error) {
@@ -210,7 +199,7 @@ bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEnco
         return false;
     };
     std::string why;
-    if (!CheckForPng(frame, why)) {
+    if (!pixel::CheckFrameFor(frame, "a PNG", kMaxSide, why)) {
         return fail("cannot encode " + name + ": " + why);
     }
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kOutputBuffer]);
