@@ -2,8 +2,6 @@
 // makes and paints itself.
 #include "platform/win32/Win32Platform.h"
 
-#include "platform/Win32SystemMessage.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -242,7 +240,8 @@ TEST_F(Win32PlatformTest, PostedKeysArriveAsKeyDownWithLParamZero) {
     EXPECT_EQ(g_keys, (std::vector<KeyDown>{{VK_HOME, 0}, {VK_NEXT, 0}}));
 }
 
-TEST_F(Win32PlatformTest, AKeyForAGoneWindowFailsWithTheSystemsReason) {
+// The same words as a grab of a gone window, on every backend.
+TEST_F(Win32PlatformTest, AKeyForAGoneWindowFailsInTheWordsOfEveryBackend) {
     WindowId gone = 0;
     {
         const TargetWindow target(WS_POPUP, 10, 10);
@@ -250,7 +249,7 @@ TEST_F(Win32PlatformTest, AKeyForAGoneWindowFailsWithTheSystemsReason) {
     }
     std::string error;
     EXPECT_FALSE(platform.PostKey(gone, Key::PageDown, error));
-    EXPECT_EQ(error, SystemMessage(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(error, kTargetGoneError);
 }
 
 // The windows of this process are ours, whoever made them; the desktop belongs to the system.
