@@ -105,6 +105,11 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
     note(store.Exchange(bRead, &m_nDlgX, "m_nDlgX"));
     note(store.Exchange(bRead, &m_nDlgY, "m_nDlgY"));
     note(store.Exchange(bRead, &m_bMin, "m_bMin"));
+    note(store.ExchangeOptional(bRead, &m_nStopRule, "m_nStopRule", STOP_RULE_TITLE));
+    note(store.ExchangeOptional(bRead, &m_sFirstKey, "m_sFirstKey", kDefaultFirstKey));
+    note(store.ExchangeOptional(bRead, &m_sNextKey, "m_sNextKey", kDefaultNextKey));
+    note(store.ExchangeOptional(bRead, &m_nMaxFrames, "m_nMaxFrames", 0));
+    note(store.ExchangeOptional(bRead, &m_bAutoPause, "m_bAutoPause", 0));
     if (!bRead) {
         note(store.CommitWrites());
     }
@@ -123,6 +128,11 @@ void CCaptureApp::SetDefaults() {
     m_nDlgX = 300;
     m_nDlgY = 0;
     m_bMin = 0;
+    m_nStopRule = STOP_RULE_TITLE;
+    m_sFirstKey = kDefaultFirstKey;
+    m_sNextKey = kDefaultNextKey;
+    m_nMaxFrames = 0;
+    m_bAutoPause = 0;
 }
 
 std::string CCaptureApp::SettingsFilePath() const {

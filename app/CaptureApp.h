@@ -8,13 +8,21 @@
 #include "imaging/ImageType.h"
 #include "platform/WinApp.h"
 
+// How a run learns that the target has shown its last layer (m_nStopRule).
+constexpr std::int32_t STOP_RULE_TITLE = 0;   // the title stays the same after the next key
+constexpr std::int32_t STOP_RULE_PICTURE = 1; // the grabbed rectangle stays the same
+
+// The keys a run sends unless the user chose others, as X keysym names.
+constexpr char kDefaultFirstKey[] = "Home";
+constexpr char kDefaultNextKey[] = "Page_Down";
+
 class CCaptureApp : public CWinApp {
 public:
     CCaptureApp();
 
     bool InitInstance() override;
 
-    // Loads (bRead) or saves the eleven settings through config.txt (beside the executable, or
+    // Loads (bRead) or saves the settings through config.txt (beside the executable, or
     // in the user's configuration folder for an installed program: app/SettingsLocation.h).
     // A save reports whether the file was written, with the system's reason when it was not.
     bool ExchangeSettings(bool bRead, std::string* error = nullptr);
@@ -36,6 +44,14 @@ public:
     std::int32_t m_bMin = 0;
     std::string m_sImgBase;
     std::string m_sTitle;
+
+    // Settings beyond the first eleven: missing keys read as these defaults, and a save writes
+    // them only when they differ from it or are already in the file.
+    std::int32_t m_nStopRule = STOP_RULE_TITLE;
+    std::string m_sFirstKey = kDefaultFirstKey; // "" for none
+    std::string m_sNextKey = kDefaultNextKey;
+    std::int32_t m_nMaxFrames = 0; // 0: no limit
+    std::int32_t m_bAutoPause = 0;
 
 private:
     // A save that failed is told to the user, naming the file and the system's reason.

@@ -310,6 +310,13 @@ std::string IniReadString(const std::string& path, const std::string& section,
     return value;
 }
 
+bool IniHasKey(const std::string& path, const std::string& section, const std::string& key) {
+    std::string text;
+    std::string reason;
+    return LoadFile(path, text, reason) == LoadResult::Loaded &&
+           IniFindValue(text, section, key).has_value();
+}
+
 bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value, std::string* reason) {
     IniFileEdit edit(path);
@@ -321,6 +328,10 @@ IniFileEdit::IniFileEdit(std::string path) : m_path(std::move(path)) {
         m_loaded.clear();
     }
     m_text = m_loaded;
+}
+
+bool IniFileEdit::Has(const std::string& section, const std::string& key) const {
+    return IniFindValue(m_text, section, key).has_value();
 }
 
 bool IniFileEdit::Set(const std::string& section, const std::string& key, const std::string& value,

@@ -22,6 +22,10 @@ constexpr std::size_t kIniValueBufferSize = 256;
 std::optional<std::string_view> IniFindValue(std::string_view text, std::string_view section,
                                              std::string_view key);
 
+// Whether the first section named section of the file holds key; false for a missing or
+// unreadable file.
+bool IniHasKey(const std::string& path, const std::string& section, const std::string& key);
+
 // The text with key set to value in section: the key's line rewritten in place, or a new line
 // after the section's last key, or a new section at the end. Every other line stays as it is.
 // New lines end like the text's first line (the platform's line end for a text without one).
@@ -55,6 +59,8 @@ public:
     // or the file could not be read (it is then never overwritten).
     bool Set(const std::string& section, const std::string& key, const std::string& value,
              std::string* reason = nullptr);
+    // Whether the text as edited so far holds the key.
+    bool Has(const std::string& section, const std::string& key) const;
     // Writes the file when a key changed. False with the reason when it could not be written or
     // read; the old file then stays as it was.
     bool Commit(std::string* reason = nullptr);

@@ -121,6 +121,31 @@ bool CProfileFile::Exchange(bool bRead, std::string* value, const std::string& k
     return WriteString(key, *value, section);
 }
 
+bool CProfileFile::ExchangeOptional(bool bRead, std::int32_t* value, const std::string& key,
+                                    std::int32_t nDefault) {
+    if (value != nullptr && !bRead && *value == nDefault && !HasKey(key)) {
+        m_sError.clear();
+        return true;
+    }
+    return Exchange(bRead, value, key, nullptr, nDefault);
+}
+
+bool CProfileFile::ExchangeOptional(bool bRead, std::string* value, const std::string& key,
+                                    const std::string& szDefault) {
+    if (value != nullptr && !bRead && *value == szDefault && !HasKey(key)) {
+        m_sError.clear();
+        return true;
+    }
+    return Exchange(bRead, value, key, nullptr, szDefault.c_str());
+}
+
+bool CProfileFile::HasKey(const std::string& key) {
+    if (m_pendingWrites) {
+        return m_pendingWrites->Has(m_sSection, key);
+    }
+    return IniHasKey(m_sFile, m_sSection, key);
+}
+
 std::int32_t CProfileFile::GetInt(const std::string& key, std::int32_t nDefault,
                                   const char* section) {
     const std::string defaultText = std::to_string(nDefault);

@@ -47,6 +47,16 @@ public:
     bool Exchange(bool bRead, std::string* value, const std::string& key,
                   const char* section = nullptr, const char* szDefault = nullptr);
 
+    // For settings added after the file's first layout: as Exchange, but a save writes the key
+    // only when the value differs from the default or the key is already in the section, so a
+    // file that never needed the setting keeps its lines.
+    bool ExchangeOptional(bool bRead, std::int32_t* value, const std::string& key,
+                          std::int32_t nDefault);
+    bool ExchangeOptional(bool bRead, std::string* value, const std::string& key,
+                          const std::string& szDefault);
+    // Whether the section holds the key (edits begun by BeginWrites included).
+    bool HasKey(const std::string& key);
+
     // The value read as atoi reads it: a missing key gives nDefault, a value that does not start
     // with a number gives 0.
     std::int32_t GetInt(const std::string& key, std::int32_t nDefault,

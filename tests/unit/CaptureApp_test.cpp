@@ -51,6 +51,33 @@ void SetRecord(CCaptureApp& app, const Record& r) {
 }
 
 const Record kEmpty{0, 0, 0, 0, 0, 0, 0, "", 0, 0, 0};
+
+// The settings added after the first eleven, which have defaults of their own.
+struct Later {
+    std::int32_t stopRule;
+    std::string firstKey, nextKey;
+    std::int32_t maxFrames, autoPause;
+    bool operator==(const Later&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Later& l) {
+    return out << "{" << l.stopRule << " \"" << l.firstKey << "\" \"" << l.nextKey << "\" "
+               << l.maxFrames << " " << l.autoPause << "}";
+}
+
+Later LaterOf(const CCaptureApp& app) {
+    return {app.m_nStopRule, app.m_sFirstKey, app.m_sNextKey, app.m_nMaxFrames, app.m_bAutoPause};
+}
+
+void SetLater(CCaptureApp& app, const Later& l) {
+    app.m_nStopRule = l.stopRule;
+    app.m_sFirstKey = l.firstKey;
+    app.m_sNextKey = l.nextKey;
+    app.m_nMaxFrames = l.maxFrames;
+    app.m_bAutoPause = l.autoPause;
+}
+
+const Later kLaterDefaults{0, "Home", "Page_Down", 0, 0};
 // Where frames go by default: the user's home on Linux, a fixed folder on Windows.
 #ifdef _WIN32
 const std::string kDefaultBase = "C:\\buffer";
@@ -91,9 +118,11 @@ protected:
         m_sim.homeDirectory = "/home/tester";
         SetPlatform(&m_sim);
         SetRecord(m_app, kEmpty);
+        SetLater(m_app, kLaterDefaults);
     }
     void TearDown() override {
         SetRecord(m_app, kEmpty);
+        SetLater(m_app, kLaterDefaults);
         SetPlatform(nullptr);
     }
 
@@ -173,17 +202,58 @@ TEST_F(CaptureAppTest, LoadKeepsOtherLinesAndReadsMissingKeysAsZero) {
                         "m_nDlgX=0\r\nm_nDlgY=0\r\nm_bMin=0\r\n[Other]\r\nx=1\r\n");
 }
 
+TEST_F(CaptureAppTest, LaterSettingsAreWrittenOnlyWhenChangedOrAlreadyThere) {
+    const std::string eleven = "[Main]\nm_nImgType=2\nm_nJpgQuality=100\nm_nX=6\nm_nY=46\n"
+                               "m_nW=384\nm_nH=288\nm_nPause=500\nm_sImgBase=/b\nm_nDlgX=300\n"
+                               "m_nDlgY=0\nm_bMin=0\n";
+    const struct {
+        const char* name;
+        std::string before; // lines after the eleven in the file, or "" for none
+        Later loaded;
+        Later saved;       // what the program holds at exit
+        std::string after; // lines after the eleven once saved
+    } cases[] = {
+        {"untouched", "", kLaterDefaults, kLaterDefaults, ""},
+        {"changed",
+         "",
+         kLaterDefaults,
+         {1, "", "Right", 3, 1},
+         "m_nStopRule=1\nm_sFirstKey=\nm_sNextKey=Right\nm_nMaxFrames=3\nm_bAutoPause=1\n"},
+        {"one changed", "", kLaterDefaults, {0, "Home", "Page_Down", 10, 0}, "m_nMaxFrames=10\n"},
+        {"back to the default",
+         "m_nMaxFrames=7\nm_sNextKey=Right\n",
+         {0, "Home", "Right", 7, 0},
+         kLaterDefaults,
+         "m_nMaxFrames=0\nm_sNextKey=Page_Down\n"},
+        {"read as stored",
+         "m_nStopRule=1\nm_sFirstKey=End\nm_bAutoPause=1\n",
+         {1, "End", "Page_Down", 0, 1},
+         {1, "End", "Page_Down", 0, 1},
+         "m_nStopRule=1\nm_sFirstKey=End\nm_bAutoPause=1\n"},
+    };
+    for (const auto& c : cases) {
+        WriteConfig(NativeLines(eleven + c.before));
+        SetLater(m_app, {9, "x", "y", 9, 9});
+        m_app.ExchangeSettings(true);
+        EXPECT_EQ(LaterOf(m_app), c.loaded) << c.name;
+        SetLater(m_app, c.saved);
+        ASSERT_TRUE(m_app.ExchangeSettings(false)) << c.name;
+        EXPECT_EQ(Config(), NativeLines(eleven + c.after)) << c.name;
+    }
+}
+
 TEST_F(CaptureAppTest, AWidthBelowOneResetsEverySetting) {
     const std::string others = "m_nImgType=1\nm_nJpgQuality=50\nm_nX=1\nm_nY=2\nm_nH=3\n"
                                "m_nPause=4\nm_sImgBase=/x/y\nm_nDlgX=5\nm_nDlgY=6\nm_bMin=1\n";
     for (const char* width :
          {"m_nW=0\n", "m_nW=-5\n", "m_nW=abc\n", "m_nW=0x180\n", "m_nW=\n", "m_nW= -1\n", ""}) {
-        WriteConfig("[Main]\n" + others + width);
+        WriteConfig("[Main]\n" + others + width + "m_nMaxFrames=4\nm_sNextKey=Left\n");
         SetRecord(m_app, kEmpty);
         Record atShow = kEmpty;
         Run([&](SimDialogPeer&) {
             atShow = RecordOf(m_app);
             EXPECT_EQ(Reload(), kDefaults) << width;
+            EXPECT_EQ(LaterOf(m_app), kLaterDefaults) << width;
         });
         EXPECT_EQ(atShow, kDefaults) << width;
     }
