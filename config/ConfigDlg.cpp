@@ -23,6 +23,7 @@ bool CConfigDlg::OnInitDialog() {
     CheckDlgButton(IDC_BMP, bmp);
     CheckDlgButton(IDC_PNG, png);
     CheckDlgButton(IDC_JPG, !bmp && !png);
+    CheckDlgButton(IDC_AUTOPAUSE, app.m_bAutoPause != 0);
     return true;
 }
 
@@ -38,5 +39,6 @@ void CConfigDlg::OnOK() {
     app.m_nImgType = IsDlgButtonChecked(IDC_BMP)   ? IMAGE_TYPE_BMP
                      : IsDlgButtonChecked(IDC_PNG) ? IMAGE_TYPE_PNG
                                                    : IMAGE_TYPE_JPG;
+    app.m_bAutoPause = IsDlgButtonChecked(IDC_AUTOPAUSE) ? 1 : 0;
     CDialog::OnOK();
 }

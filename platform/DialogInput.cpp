@@ -23,6 +23,9 @@ void ClickButton(CDialog& dialog, int controlId) {
             dialog.CheckDlgButton(id, id == controlId);
         }
     }
+    if (control != nullptr && control->kind == ControlKind::AutoCheck) {
+        dialog.CheckDlgButton(controlId, !dialog.IsDlgButtonChecked(controlId));
+    }
     dialog.OnCommand(controlId);
 }
 

@@ -14,7 +14,7 @@ void PressEnter(CDialog& dialog);
 // Escape: IDCANCEL.
 void PressEscape(CDialog& dialog);
 // A click on a button. An automatic radio button is checked, and the others of its group
-// cleared, before its command goes out.
+// cleared, and an automatic check box turned over, before its command goes out.
 void ClickButton(CDialog& dialog, int controlId);
 // Whether an edit takes what a key press types: an ES_NUMBER edit refuses anything printable
 // that is not a digit. Control characters (Backspace, Delete) are no typing and always pass.

@@ -13,6 +13,7 @@ enum class ControlKind {
     Label,         // static text
     GroupBox,      // BS_GROUPBOX
     AutoRadio,     // BS_AUTORADIOBUTTON; radios between two WS_GROUP controls form one group
+    AutoCheck,     // BS_AUTOCHECKBOX: a click turns its check on or off
 };
 
 // Window and control style bits the backends look at (values as Win32 defines them).

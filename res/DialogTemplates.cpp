@@ -59,6 +59,8 @@ DialogTemplate MakeConfigTemplate() {
         {IDC_PNG, K::AutoRadio, "PNG", 52, 44, 36, 9, 0x50000009, 0},
         {IDC_QUALITY, K::Edit, "", 107, 54, 27, 13, 0x50812080, 0},
         {-1, K::Label, "Quality (0-100):", 52, 57, 48, 9, 0x50020000, 0},
+        // Beside the pause, whose meaning it changes: the longest wait instead of the wait.
+        {IDC_AUTOPAUSE, K::AutoCheck, "Auto pause", 82, 85, 60, 9, 0x50010003, 0},
     };
     return d;
 }

@@ -20,3 +20,4 @@ constexpr int IDC_BMP = 1008;
 constexpr int IDC_JPG = 1009;
 constexpr int IDC_QUALITY = 1010;
 constexpr int IDC_PNG = 1011;
+constexpr int IDC_AUTOPAUSE = 1020;

@@ -21,6 +21,7 @@ WORD ClassAtom(ControlKind kind) {
     case ControlKind::DefPushButton:
     case ControlKind::GroupBox:
     case ControlKind::AutoRadio:
+    case ControlKind::AutoCheck:
         break;
     }
     return kButtonAtom;

@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_ask.H>
@@ -59,6 +60,22 @@ public:
         : Fl_Round_Button(x, y, w, h), m_link{control, host} {
         clear_flag(SHORTCUT_LABEL);
         Styled(*this);
+        callback(&ReportClick, &m_link);
+    }
+
+private:
+    ControlLink m_link;
+};
+
+// Turned over by the click rule (dialog_input::ClickButton), not by FLTK: as a plain button it
+// keeps its value when released.
+class CheckBox : public Fl_Check_Button {
+public:
+    CheckBox(const DialogControl& control, int x, int y, int w, int h, FltkControlHost& host)
+        : Fl_Check_Button(x, y, w, h), m_link{control, host} {
+        clear_flag(SHORTCUT_LABEL);
+        Styled(*this);
+        type(FL_NORMAL_BUTTON);
         callback(&ReportClick, &m_link);
     }
 
@@ -173,6 +190,9 @@ Fl_Widget* CreateControlWidget(const DialogControl& control, int x, int y, int w
     case ControlKind::AutoRadio:
         widget = new RadioButton(control, x, y, w, h, host);
         break;
+    case ControlKind::AutoCheck:
+        widget = new CheckBox(control, x, y, w, h, host);
+        break;
     case ControlKind::Edit:
         widget = new Edit(control, x, y, w, h);
         break;
@@ -216,13 +236,18 @@ std::string GetControlText(const DialogControl& control, const Fl_Widget& widget
     return widget.label() != nullptr ? widget.label() : "";
 }
 
+namespace {
+bool HasCheck(const DialogControl& control) {
+    return control.kind == ControlKind::AutoRadio || control.kind == ControlKind::AutoCheck;
+}
+} // namespace
+
 void SetControlCheck(const DialogControl& control, Fl_Widget& widget, bool checked) {
-    if (control.kind == ControlKind::AutoRadio) {
+    if (HasCheck(control)) {
         static_cast<Fl_Button&>(widget).value(checked ? 1 : 0);
     }
 }
 
 bool GetControlCheck(const DialogControl& control, const Fl_Widget& widget) {
-    return control.kind == ControlKind::AutoRadio &&
-           static_cast<const Fl_Button&>(widget).value() != 0;
+    return HasCheck(control) && static_cast<const Fl_Button&>(widget).value() != 0;
 }

@@ -101,6 +101,28 @@ TEST_F(ConfigDlgTest, RadioButtonsChooseTheTypeOneAtATime) {
     }
 }
 
+TEST_F(ConfigDlgTest, AutoPauseShowsTheSettingAndEachClickTurnsItOver) {
+    struct Case {
+        int stored;
+        bool shown;
+        int clicks;
+        int afterOk;
+    };
+    for (const Case c : {Case{0, false, 0, 0}, Case{1, true, 0, 1}, Case{0, false, 1, 1},
+                         Case{1, true, 1, 0}, Case{0, false, 2, 0}, Case{7, true, 0, 1}}) {
+        app.m_bAutoPause = c.stored;
+        Run([&](SimDialogPeer& dlg) {
+            EXPECT_EQ(dlg.GetCheck(IDC_AUTOPAUSE), c.shown) << c.stored;
+            for (int i = 0; i < c.clicks; ++i) {
+                dlg.Click(IDC_AUTOPAUSE);
+            }
+            EXPECT_TRUE(dlg.GetCheck(IDC_JPG)) << "the check box is in no radio group";
+            dlg.Click(IDOK);
+        });
+        EXPECT_EQ(app.m_bAutoPause, c.afterOk) << c.stored << " and " << c.clicks << " clicks";
+    }
+}
+
 TEST_F(ConfigDlgTest, OkStoresWhatWasTypedAsTextToIntReadsIt) {
     app.m_nX = -5;
     Run([&](SimDialogPeer& dlg) {
@@ -139,6 +161,7 @@ TEST_F(ConfigDlgTest, EscapeAfterChangingEverythingStoresNothing) {
         }
         dlg.Type(IDC_IMGBASE, "/elsewhere/");
         dlg.Click(IDC_BMP);
+        dlg.Click(IDC_AUTOPAUSE);
         dlg.PressEscape();
     });
     EXPECT_EQ(result, IDCANCEL);
@@ -148,6 +171,7 @@ TEST_F(ConfigDlgTest, EscapeAfterChangingEverythingStoresNothing) {
     EXPECT_EQ(app.m_nJpgQuality, 100);
     EXPECT_EQ(app.m_sImgBase, "C:\\buffer");
     EXPECT_EQ(app.m_nImgType, IMAGE_TYPE_JPG);
+    EXPECT_EQ(app.m_bAutoPause, 0);
 }
 
 } // namespace
