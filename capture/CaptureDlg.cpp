@@ -138,6 +138,7 @@ std::string InformationText(const std::string& title) {
 void CCaptureDlg::OnCancel() {
     KillTimer(TIMER_WAIT_TARGET);
     KillTimer(TIMER_STEP);
+    m_autoPause.End();
     CCaptureApp& app = CaptureApp();
     const Rect rect = GetWindowRect();
     app.m_nDlgX = rect.left;
@@ -156,7 +157,12 @@ void CCaptureDlg::OnTimer(unsigned id) {
     if (id == TIMER_WAIT_TARGET) {
         PollForTarget();
     } else if (id == TIMER_STEP) {
+        m_autoPause.Stop();
         Step();
+    } else if (AutoPauseWait::IsWaitTimer(id)) {
+        if (m_autoPause.OnTimer(id)) {
+            Step();
+        }
     } else {
         CDialog::OnTimer(id);
     }
@@ -175,6 +181,7 @@ void CCaptureDlg::PollForTarget() {
         return;
     }
     KillTimer(TIMER_WAIT_TARGET);
+    m_autoPause.End();
     if (!SendKey(Key::Home)) {
         return;
     }
@@ -221,17 +228,23 @@ void CCaptureDlg::Step() {
     }
     if (m_nCounter == 1) {
         m_sFirstTitle = m_sCurTitle;
-        m_firstPicture = std::move(picture);
+        m_firstPicture = picture;
     }
+    m_lastPicture = std::move(picture);
     SetWindowText("saved: " + fileName);
     if (!SendKey(Key::PageDown)) {
         return;
     }
     m_sLastTitle = m_sCurTitle;
     SetTimer(TIMER_STEP, app.m_nPause);
+    if (app.m_bAutoPause != 0) {
+        m_autoPause.Begin(m_pTarget, {app.m_nX, app.m_nY, app.m_nW, app.m_nH}, m_sLastTitle,
+                          m_lastPicture, app.m_nStopRule == STOP_RULE_PICTURE);
+    }
 }
 
 void CCaptureDlg::EndRun() {
+    m_autoPause.End();
     SetWindowText(CaptureApp().m_sTitle);
     SetDlgItemText(IDC_START, kLabelStart);
 }
@@ -254,6 +267,7 @@ bool CCaptureDlg::SendKey(Key key) {
 void CCaptureDlg::EndRunOnFailure(const std::string& caption, const std::string& message) {
     KillTimer(TIMER_WAIT_TARGET);
     KillTimer(TIMER_STEP);
+    m_autoPause.End();
     SetWindowText(caption);
     SetDlgItemText(IDC_START, kLabelStart);
     AfxMessageBox(message, MessageBoxIcon::Error);

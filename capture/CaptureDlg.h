@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/AutoPauseWait.h"
 #include "imaging/FramePicture.h"
 #include "platform/Dialog.h"
 #include "platform/Types.h"
@@ -51,6 +52,11 @@ private:
     // come back to its first layer.
     std::string m_sFirstTitle;
     FramePicture m_firstPicture;
+    // The previous frame's pixels: what the target showed before the last next key.
+    FramePicture m_lastPicture;
+    // With auto pause on, ends the wait after a next key as soon as the target shows its next
+    // layer.
+    AutoPauseWait m_autoPause{*this};
 };
 
 // The text of the information box.

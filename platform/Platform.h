@@ -10,6 +10,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/ScreenBitmap.h"
 #include "platform/Types.h"
+#include "platform/WindowWatch.h"
 
 class CDialog;
 
@@ -44,6 +45,16 @@ public:
     // in error when the window is gone (kTargetGoneError) or the grab failed.
     virtual bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                                   std::string& error) = 0;
+    // Reports through `changed` every change of the window's title or of the area's pixels,
+    // until the watch is destroyed. Null when the backend cannot learn of changes (the caller
+    // then looks for itself) or the window is gone.
+    virtual std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
+                                                      WindowChanged changed) {
+        (void)window;
+        (void)area;
+        (void)changed;
+        return nullptr;
+    }
 
     // The process.
     virtual std::string GetModuleFileName() = 0;

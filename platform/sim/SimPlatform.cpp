@@ -6,6 +6,27 @@
 #include "platform/GrabBuffer.h"
 #include "platform/sim/SimDialogPeer.h"
 
+// Reports every change of its window that SetTitle and Fill make.
+class SimPlatform::Watch : public IWindowWatch {
+public:
+    Watch(SimPlatform& platform, WindowId window, WindowChanged changed)
+        : m_platform(platform), m_window(window), m_changed(std::move(changed)) {
+        m_platform.m_watches.push_back(this);
+    }
+    ~Watch() override { std::erase(m_platform.m_watches, this); }
+    void SetArea(const WatchArea&) override {}
+    // Changes reach the watch in time order as the clock moves: none is ever on its way.
+    void Flush() override {}
+
+    WindowId Window() const { return m_window; }
+    void Report() const { m_changed(); }
+
+private:
+    SimPlatform& m_platform;
+    WindowId m_window;
+    WindowChanged m_changed;
+};
+
 SimPlatform::SimPlatform() = default;
 SimPlatform::~SimPlatform() = default;
 
@@ -26,11 +47,11 @@ std::uint32_t SimPlatform::LayerColour(int layer) {
 }
 
 WindowId SimPlatform::AddLayeredWindow(const std::vector<std::string>& titles, int width,
-                                       int height) {
+                                       int height, int drawDelayMs) {
     const WindowId id =
         AddWindow(titles.empty() ? "" : titles.front(), width, height, LayerColour(0));
     auto layer = std::make_shared<int>(0);
-    Window(id).onKey = [titles, layer](SimWindow& window, Key key) {
+    Window(id).onKey = [this, id, titles, layer, drawDelayMs](SimWindow&, Key key) {
         if (titles.empty()) {
             return;
         }
@@ -39,8 +60,13 @@ WindowId SimPlatform::AddLayeredWindow(const std::vector<std::string>& titles, i
         } else if (*layer + 1 < static_cast<int>(titles.size())) {
             ++*layer;
         }
-        window.title = titles[static_cast<size_t>(*layer)];
-        std::fill(window.pixels.begin(), window.pixels.end(), LayerColour(*layer));
+        SetTitle(id, titles[static_cast<size_t>(*layer)]);
+        const std::uint32_t colour = LayerColour(*layer);
+        if (drawDelayMs == 0) {
+            Fill(id, colour);
+        } else {
+            After(drawDelayMs, [this, id, colour] { Fill(id, colour); });
+        }
     };
     return id;
 }
@@ -62,6 +88,39 @@ void SimPlatform::CloseWindow(WindowId id) {
 
 void SimPlatform::SetForeground(WindowId id) {
     m_foreground = id;
+}
+
+void SimPlatform::SetTitle(WindowId id, const std::string& title) {
+    Window(id).title = title;
+    Changed(id);
+}
+
+void SimPlatform::Fill(WindowId id, std::uint32_t colour) {
+    SimWindow& window = Window(id);
+    std::fill(window.pixels.begin(), window.pixels.end(), colour);
+    Changed(id);
+}
+
+void SimPlatform::Changed(WindowId id) {
+    // Later, from the loop: a real window's change reaches us as an event, never inside a call.
+    After(0, [this, id] {
+        const std::vector<Watch*> watches = m_watches; // a report may end a watch
+        for (const Watch* watch : watches) {
+            if (watch->Window() == id &&
+                std::find(m_watches.begin(), m_watches.end(), watch) != m_watches.end()) {
+                watch->Report();
+            }
+        }
+    });
+}
+
+std::unique_ptr<IWindowWatch> SimPlatform::WatchWindow(WindowId window, const WatchArea&,
+                                                       WindowChanged changed) {
+    const auto it = m_windows.find(window);
+    if (!m_watchable || it == m_windows.end() || !it->second.alive) {
+        return nullptr;
+    }
+    return std::make_unique<Watch>(*this, window, std::move(changed));
 }
 
 std::string SimPlatform::GetWindowText(WindowId window) {
@@ -102,6 +161,7 @@ bool SimPlatform::IsOwnWindow(WindowId window) {
 
 bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                                    std::string& error) {
+    ++m_grabs;
     if (!m_grabFailure.empty()) {
         error = m_grabFailure;
         return false;
@@ -202,10 +262,19 @@ void SimPlatform::MessageBox(const std::string& text, const std::string& caption
 void SimPlatform::Advance(std::int64_t ms) {
     const std::int64_t end = m_now + ms;
     for (;;) {
-        auto next =
-            std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
-                return a.due != b.due ? a.due < b.due : a.order < b.order;
-            });
+        const auto earlier = [](const auto& a, const auto& b) {
+            return a.due != b.due ? a.due < b.due : a.order < b.order;
+        };
+        auto next = std::min_element(m_timers.begin(), m_timers.end(), earlier);
+        const auto action = std::min_element(m_actions.begin(), m_actions.end(), earlier);
+        if (action != m_actions.end() && action->due <= end &&
+            (next == m_timers.end() || earlier(*action, *next))) {
+            m_now = action->due;
+            const std::function<void()> run = std::move(action->run);
+            m_actions.erase(action);
+            run();
+            continue;
+        }
         if (next == m_timers.end() || next->due > end) {
             break;
         }
@@ -217,6 +286,10 @@ void SimPlatform::Advance(std::int64_t ms) {
         peer->Owner().OnTimer(id);
     }
     m_now = end;
+}
+
+void SimPlatform::After(std::int64_t ms, std::function<void()> action) {
+    m_actions.push_back({m_now + ms, m_timerOrder++, std::move(action)});
 }
 
 void SimPlatform::StartTimer(SimDialogPeer* peer, unsigned id, int period) {

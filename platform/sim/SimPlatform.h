@@ -43,13 +43,22 @@ public:
     WindowId AddWindow(const std::string& title, int width = 640, int height = 480,
                        std::uint32_t colour = 0x808080);
     // A target that shows one layer per title: Home shows the first, Page Down the next and
-    // stays on the last. Each layer fills the window with its own colour (LayerColour).
+    // stays on the last. Each layer fills the window with its own colour (LayerColour). With a
+    // draw delay the title changes at once and the colour follows that much later.
     WindowId AddLayeredWindow(const std::vector<std::string>& titles, int width = 640,
-                              int height = 480);
+                              int height = 480, int drawDelayMs = 0);
     static std::uint32_t LayerColour(int layer);
     SimWindow& Window(WindowId id);
     void CloseWindow(WindowId id);
     void SetForeground(WindowId id);
+    // Changes that watches of the window report (a plain write to Window(id) is not seen).
+    void SetTitle(WindowId id, const std::string& title);
+    void Fill(WindowId id, std::uint32_t colour);
+    // Whether WatchWindow gives watches (true) or, like a backend that cannot learn of changes,
+    // none.
+    void SetWatchable(bool watchable) { m_watchable = watchable; }
+    // How many watches are alive now.
+    int WatchCount() const { return static_cast<int>(m_watches.size()); }
 
     // The display's bits per pixel for grabs: 32, 24, 16 (5-6-5) or 8 (a palette).
     void SetDisplayDepth(int bitsPerPixel) { m_depth = bitsPerPixel; }
@@ -58,8 +67,13 @@ public:
 
     // --- Clock and timers ---
     std::int64_t Now() const { return m_now; }
-    // Moves the clock forward, firing every timer that falls due, in time order.
+    // Moves the clock forward, firing every timer and running every action that falls due, in
+    // time order.
     void Advance(std::int64_t ms);
+    // Runs the action ms from now, as the event loop would.
+    void After(std::int64_t ms, std::function<void()> action);
+    // How many grabs have been made so far.
+    int GrabCount() const { return m_grabs; }
     bool TimerRunning(const CWnd& window, unsigned id) const;
     // Period of a running timer, or -1.
     int TimerPeriod(const CWnd& window, unsigned id) const;
@@ -89,6 +103,8 @@ public:
     bool PostKey(WindowId window, Key key, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
+    std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
+                                              WindowChanged changed) override;
     std::string GetModuleFileName() override { return moduleFileName; }
     std::string GetCurrentDirectory() override { return currentDirectory; }
     std::string GetUserHomeDirectory() override { return homeDirectory; }
@@ -100,6 +116,12 @@ public:
 
 private:
     friend class SimDialogPeer;
+    class Watch;
+    struct Action {
+        std::int64_t due;
+        std::uint64_t order;
+        std::function<void()> run;
+    };
     struct Timer {
         SimDialogPeer* peer;
         unsigned id;
@@ -116,6 +138,8 @@ private:
     void Opened(SimDialogPeer* peer);
     void Closed(SimDialogPeer* peer);
     void RunScript(SimDialogPeer& peer);
+    // Tells the window's watches, from the event loop, that it changed.
+    void Changed(WindowId id);
 
     std::map<WindowId, SimWindow> m_windows;
     WindowId m_nextId = 100;
@@ -127,6 +151,11 @@ private:
     std::int64_t m_now = 0;
     std::uint64_t m_timerOrder = 0;
     std::vector<Timer> m_timers;
+    std::vector<Action> m_actions;
+    int m_grabs = 0;
+
+    bool m_watchable = true;
+    std::vector<Watch*> m_watches;
 
     std::function<void(SimDialogPeer&)> m_script;
     std::function<void(const SimMessageBox&)> m_boxScript;

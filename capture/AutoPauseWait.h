@@ -1,0 +1,76 @@
+// The wait after a next key when auto pause is on. The next step may run as soon as the target
+// shows its next layer and has finished drawing it:
+//  1. its title differs from the one before the key (under the picture stop rule: the
+//     rectangle's pixels differ from the previous frame's), and
+//  2. the rectangle's pixels differ from the previous frame's, and nothing in it (nor the
+//     title) has changed for the settle time.
+// The second half of 2 keeps a target that titles a layer before drawing it from being grabbed
+// too early. The step timer still runs with m_nPause, the longest wait; this only ends the wait
+// sooner.
+//
+// Changes come from the platform's watch of the target where the backend offers one; else the
+// wait looks for itself every kWatchPollMs (title and a grab).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "imaging/FramePicture.h"
+#include "platform/Types.h"
+#include "platform/WindowWatch.h"
+
+class CWnd;
+
+// Timers of the main window that the wait runs (the sequencer has 1 and 2).
+constexpr unsigned TIMER_SETTLE = 3;
+constexpr unsigned TIMER_WATCH_POLL = 4;
+
+// Two frames at 60 Hz: a redraw still going on changes the pixels at least this often.
+constexpr int kSettleMs = 33;
+constexpr int kWatchPollMs = 10;
+
+class AutoPauseWait {
+public:
+    // owner: the window whose timers the wait runs.
+    explicit AutoPauseWait(CWnd& owner);
+    ~AutoPauseWait();
+    AutoPauseWait(const AutoPauseWait&) = delete;
+    AutoPauseWait& operator=(const AutoPauseWait&) = delete;
+
+    // Starts waiting for the layer after the key just sent to target. titleBefore and before
+    // are what the target showed before the key; before must outlive the wait.
+    void Begin(WindowId target, const WatchArea& area, const std::string& titleBefore,
+               const FramePicture& before, bool byPicture);
+    // Stops waiting. The watch of the target stays for the next wait of the same run.
+    void Stop();
+    // Stops waiting and lets go of the target: the run is over.
+    void End();
+
+    // Whether the timer is one of the wait's.
+    static bool IsWaitTimer(unsigned id) { return id == TIMER_SETTLE || id == TIMER_WATCH_POLL; }
+    // Runs one of the wait's timers. True when the next layer is ready: the wait has stopped
+    // and the step should run now.
+    bool OnTimer(unsigned id);
+
+private:
+    void Changed();
+    void Poll();
+    bool LayerReady();
+
+    CWnd& m_owner;
+    bool m_waiting = false;
+    WindowId m_target = kNoWindow;
+    WatchArea m_area;
+    std::string m_titleBefore;
+    const FramePicture* m_before = nullptr;
+    bool m_byPicture = false;
+    // Set by every change; tells a settle check that one came in while it flushed the watch.
+    bool m_changed = false;
+
+    // The platform's watch of m_target; null when the wait polls instead.
+    std::unique_ptr<IWindowWatch> m_watch;
+    WindowId m_watched = kNoWindow;
+    // Polling: what the last look saw.
+    std::string m_seenTitle;
+    FramePicture m_seenPicture;
+};
