@@ -1,5 +1,6 @@
 #include "platform/x11/X11Platform.h"
 
+#include "platform/x11/FltkConnectionPump.h"
 #include "platform/x11/FltkUi.h"
 #include "platform/x11/ProcessInfo.h"
 #include "platform/x11/X11Windows.h"
@@ -28,6 +29,32 @@ bool X11Platform::PostKey(WindowId window, Key key, std::string& error) {
 bool X11Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                                    std::string& error) {
     return m_windows->GrabWindowPixels(window, x, y, w, h, frame, error);
+}
+
+namespace {
+// The watch as the program holds it: X11Windows watches, FLTK's loop pumps its events.
+class X11WindowWatch : public IWindowWatch {
+public:
+    X11WindowWatch(X11Windows& windows, WindowId window)
+        : m_windows(windows), m_window(window),
+          m_pump(windows.ConnectionFd(), [&windows] { windows.Pump(); }) {}
+    ~X11WindowWatch() override { m_windows.Unwatch(m_window); }
+    void SetArea(const WatchArea& area) override { m_windows.SetWatchArea(area); }
+    void Flush() override { m_windows.FlushWatch(); }
+
+private:
+    X11Windows& m_windows;
+    WindowId m_window;
+    FltkConnectionPump m_pump;
+};
+} // namespace
+
+std::unique_ptr<IWindowWatch> X11Platform::WatchWindow(WindowId window, const WatchArea& area,
+                                                       WindowChanged changed) {
+    if (!m_windows->Watch(window, area, std::move(changed))) {
+        return nullptr;
+    }
+    return std::make_unique<X11WindowWatch>(*m_windows, window);
 }
 
 std::string X11Platform::GetModuleFileName() {

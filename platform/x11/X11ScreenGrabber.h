@@ -27,6 +27,11 @@ public:
     bool Grab(long x, long y, int w, int h, ScreenBitmap& frame, std::string& error);
 
     bool UsesShm() const { return m_useShm; }
+    // The root window's new size, for a caller that takes in the connection's events itself.
+    void SetScreenSize(int width, int height) {
+        m_screenWidth = width;
+        m_screenHeight = height;
+    }
 
 private:
     struct ImageDeleter {

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "platform/x11/X11ErrorTrap.h"
 #include "platform/x11/X11Property.h"
 #include "platform/x11/X11ScreenGrabber.h"
+#include "platform/x11/X11TargetWatch.h"
 #include "platform/x11/X11WindowTree.h"
 
 namespace {
@@ -37,7 +39,6 @@ public:
 private:
     Display* m_display;
 };
-
 
 // Keycodes of the modifier keys (Shift, Control, Alt...) that are down now. Lock keys are left
 // out: pressing one again afterwards would toggle its lock.
@@ -79,8 +80,12 @@ struct X11Windows::Connection {
     Atom netWmName = None;
     Atom utf8String = None;
     Atom wmState = None;
-    // Declared after the display, so it is torn down while the display is still open.
+    // The DAMAGE extension's first event number; -1 when the server has none.
+    int damageEventBase = -1;
+    // Declared after the display, so they are torn down while the display is still open.
     std::unique_ptr<X11ScreenGrabber> grabber;
+    std::unique_ptr<X11TargetWatch> watch;
+    WindowChanged watchChanged;
 
     bool WindowManagerKeepsActiveWindow();
 };
@@ -121,6 +126,10 @@ bool X11Windows::Open(const char* displayName, std::string& error) {
     int major = 0;
     int minor = 0;
     connection->xtest = XTestQueryExtension(d, &event, &errorBase, &major, &minor) != 0;
+    if (XDamageQueryExtension(d, &event, &errorBase) &&
+        XDamageQueryVersion(d, &major, &minor) != 0) {
+        connection->damageEventBase = event;
+    }
 
     const char* names[] = {"_NET_SUPPORTED",     "_NET_SUPPORTING_WM_CHECK",
                            "_NET_ACTIVE_WINDOW", "_NET_WM_NAME",
@@ -281,7 +290,15 @@ bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, S
     }
     int frameX = 0;
     int frameY = 0;
-    {
+    X11TargetWatch* watch = m_connection->watch.get();
+    if (watch != nullptr && watch->Client() == window) {
+        // The watch's events say where the frame is: no request to find out.
+        ReadEvents();
+    }
+    if (watch != nullptr && watch->Client() == window && watch->Valid()) {
+        frameX = watch->OriginX();
+        frameY = watch->OriginY();
+    } else {
         X11ErrorTrap trap(d);
         const Window top = TopLevelOf(d, static_cast<Window>(window));
         Window root = None;
@@ -303,4 +320,75 @@ bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, S
 
 bool X11Windows::UsesSharedMemory() const {
     return m_connection && m_connection->grabber->UsesShm();
+}
+
+bool X11Windows::Watch(WindowId window, const WatchArea& area, WindowChanged changed) {
+    if (m_connection && m_connection->watch) {
+        Unwatch(m_connection->watch->Client());
+    }
+    if (!m_connection || m_connection->damageEventBase < 0 || !ValidId(window)) {
+        return false;
+    }
+    auto watch = std::make_unique<X11TargetWatch>(
+        m_connection->display.get(), static_cast<Window>(window), m_connection->netWmName,
+        m_connection->damageEventBase, area);
+    if (!watch->Valid()) {
+        return false;
+    }
+    m_connection->watch = std::move(watch);
+    m_connection->watchChanged = std::move(changed);
+    return true;
+}
+
+void X11Windows::Unwatch(WindowId window) {
+    if (!m_connection || !m_connection->watch || m_connection->watch->Client() != window) {
+        return;
+    }
+    m_connection->watch.reset();
+    m_connection->watchChanged = nullptr;
+    // What the server sent for it before it heard of the end is of no use to anyone.
+    ReadEvents();
+}
+
+void X11Windows::SetWatchArea(const WatchArea& area) {
+    if (m_connection && m_connection->watch) {
+        m_connection->watch->SetArea(area);
+    }
+}
+
+void X11Windows::ReadEvents() {
+    Display* d = m_connection->display.get();
+    while (XEventsQueued(d, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type == ConfigureNotify && event.xconfigure.window == m_connection->root) {
+            m_connection->grabber->SetScreenSize(event.xconfigure.width, event.xconfigure.height);
+        } else if (m_connection->watch) {
+            m_connection->watch->Handle(event);
+        }
+    }
+}
+
+void X11Windows::Pump() {
+    if (!m_connection) {
+        return;
+    }
+    ReadEvents();
+    if (m_connection->watch && m_connection->watch->TakeChanged()) {
+        // The report may end the watch: it runs on a copy.
+        const WindowChanged changed = m_connection->watchChanged;
+        changed();
+    }
+}
+
+void X11Windows::FlushWatch() {
+    if (!m_connection) {
+        return;
+    }
+    XSync(m_connection->display.get(), False);
+    Pump();
+}
+
+int X11Windows::ConnectionFd() const {
+    return m_connection ? ConnectionNumber(m_connection->display.get()) : -1;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/ScreenBitmap.h"
 #include "platform/Types.h"
+#include "platform/WindowWatch.h"
 
 struct _XDisplay; // Xlib's Display
 
@@ -37,11 +38,28 @@ public:
     // Whether grabs go through shared memory; false on a remote display or before Open.
     bool UsesSharedMemory() const;
 
+    // Watching one window (IPlatform::WatchWindow). Watch starts it, in place of any earlier
+    // one; false when the server has no DAMAGE extension or the window is gone. While it
+    // lasts, grabs of the window take its frame's place from events instead of asking.
+    bool Watch(WindowId window, const WatchArea& area, WindowChanged changed);
+    // Ends the watch of the window, if it is the one watched.
+    void Unwatch(WindowId window);
+    void SetWatchArea(const WatchArea& area);
+    // Takes in the events that have arrived, then reports a change, if any, to the watch's
+    // caller. Only from the event loop: the report runs the caller's code.
+    void Pump();
+    // Waits until the server has sent every event of what it has done so far, then Pump.
+    void FlushWatch();
+    // The connection's file descriptor, for the event loop to wait on; -1 before Open.
+    int ConnectionFd() const;
+
 private:
     struct Connection;
     // The connection, for a request on a window that may exist; null with a reason when there
     // is no connection or the id names no window.
     _XDisplay* DisplayFor(WindowId window, std::string& error) const;
+    // Takes in every event that has arrived, without waiting for any.
+    void ReadEvents();
 
     std::unique_ptr<Connection> m_connection;
 };

@@ -1,0 +1,134 @@
+#include "platform/x11/X11TargetWatch.h"
+
+#include <X11/Xatom.h>
+
+#include "platform/x11/X11ErrorTrap.h"
+#include "platform/x11/X11WindowTree.h"
+
+X11TargetWatch::X11TargetWatch(Display* display, Window client, Atom netWmName, int damageEventBase,
+                               const WatchArea& area)
+    : m_display(display), m_client(client), m_netWmName(netWmName),
+      m_damageEventBase(damageEventBase), m_area(area) {
+    Follow();
+}
+
+X11TargetWatch::~X11TargetWatch() {
+    Unfollow();
+}
+
+bool X11TargetWatch::Follow() {
+    X11ErrorTrap trap(m_display);
+    const Window frame = TopLevelOf(m_display, m_client);
+    Window root = None;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (frame == None ||
+        !XGetGeometry(m_display, frame, &root, &x, &y, &width, &height, &border, &depth) ||
+        trap.Failed()) {
+        return false;
+    }
+    // The client's events tell of its title and of a new frame; the frame's of its moves.
+    XSelectInput(m_display, m_client, PropertyChangeMask | StructureNotifyMask);
+    if (frame != m_client) {
+        XSelectInput(m_display, frame, StructureNotifyMask);
+    }
+    const Damage damage = XDamageCreate(m_display, frame, XDamageReportRawRectangles);
+    if (trap.Failed()) {
+        if (damage != None) {
+            X11ErrorTrap cleanup(m_display);
+            XDamageDestroy(m_display, damage);
+        }
+        return false;
+    }
+    m_frame = frame;
+    m_damage = damage;
+    m_originX = x;
+    m_originY = y;
+    m_border = static_cast<int>(border);
+    return true;
+}
+
+void X11TargetWatch::Unfollow() {
+    if (m_frame == None) {
+        return;
+    }
+    // The window may be gone already: nothing of this may end the process.
+    X11ErrorTrap trap(m_display);
+    XDamageDestroy(m_display, m_damage);
+    XSelectInput(m_display, m_client, NoEventMask);
+    if (m_frame != m_client) {
+        XSelectInput(m_display, m_frame, NoEventMask);
+    }
+    m_frame = None;
+    m_damage = None;
+}
+
+bool X11TargetWatch::DamageInArea(const XRectangle& damaged) const {
+    // Damage comes inside the frame's border; the area counts from its outer corner.
+    const long left = static_cast<long>(damaged.x) + m_border;
+    const long top = static_cast<long>(damaged.y) + m_border;
+    return left < static_cast<long>(m_area.x) + m_area.w && m_area.x < left + damaged.width &&
+           top < static_cast<long>(m_area.y) + m_area.h && m_area.y < top + damaged.height;
+}
+
+bool X11TargetWatch::Handle(const XEvent& event) {
+    if (event.type == m_damageEventBase + XDamageNotify) {
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        if (damage.damage != m_damage) {
+            return false;
+        }
+        m_changed = m_changed || DamageInArea(damage.area);
+        return true;
+    }
+    const Window window = event.xany.window;
+    if (window != m_client && window != m_frame) {
+        return false;
+    }
+    switch (event.type) {
+    case PropertyNotify:
+        if (event.xproperty.atom == XA_WM_NAME || event.xproperty.atom == m_netWmName) {
+            m_changed = true;
+        }
+        break;
+    case ConfigureNotify:
+        if (event.xconfigure.window == m_frame) {
+            m_originX = event.xconfigure.x;
+            m_originY = event.xconfigure.y;
+            m_border = event.xconfigure.border_width;
+        }
+        break;
+    case ReparentNotify:
+        // A window manager took the window into a frame, or let it go: follow the new one.
+        if (event.xreparent.window == m_client) {
+            Unfollow();
+            Follow();
+            m_changed = true;
+        }
+        break;
+    case UnmapNotify:
+        if (event.xunmap.window == m_client) {
+            m_changed = true;
+        }
+        break;
+    case DestroyNotify:
+        // Gone: nothing is known of it any more, and a grab must find that out for itself.
+        if (event.xdestroywindow.window == m_client) {
+            Unfollow();
+            m_changed = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool X11TargetWatch::TakeChanged() {
+    const bool changed = m_changed;
+    m_changed = false;
+    return changed;
+}

@@ -1,0 +1,53 @@
+// What our connection learns of one target window from the X server's events, so that a wait
+// needs no request while nothing happens: title changes (PropertyNotify), pixel changes in an
+// area (DAMAGE, on the window manager's frame, which reports drawing into the client too), and
+// where the frame is (ConfigureNotify, ReparentNotify), so that a grab needs no request to find
+// its origin.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+#include "platform/WindowWatch.h"
+
+class X11TargetWatch {
+public:
+    // Starts watching the client window. Fails (Valid() false) when the window is gone.
+    // damageEventBase: the DAMAGE extension's first event number.
+    X11TargetWatch(Display* display, Window client, Atom netWmName, int damageEventBase,
+                   const WatchArea& area);
+    // Lets go of the Damage object and of the events it asked for.
+    ~X11TargetWatch();
+    X11TargetWatch(const X11TargetWatch&) = delete;
+    X11TargetWatch& operator=(const X11TargetWatch&) = delete;
+
+    bool Valid() const { return m_frame != None; }
+    Window Client() const { return m_client; }
+    // The frame's outer top-left corner on the screen, as its last ConfigureNotify gave it.
+    int OriginX() const { return m_originX; }
+    int OriginY() const { return m_originY; }
+
+    void SetArea(const WatchArea& area) { m_area = area; }
+    // Takes in one event of our connection; false when it is none of this watch's.
+    bool Handle(const XEvent& event);
+    // Whether the title or the area's pixels changed since the last call.
+    bool TakeChanged();
+
+private:
+    // Finds the frame, asks for its events and its pixel changes, and reads where it is.
+    bool Follow();
+    void Unfollow();
+    bool DamageInArea(const XRectangle& damaged) const;
+
+    Display* m_display;
+    Window m_client;
+    Atom m_netWmName;
+    int m_damageEventBase;
+    WatchArea m_area;
+    Window m_frame = None;
+    Damage m_damage = None;
+    int m_originX = 0;
+    int m_originY = 0;
+    int m_border = 0;
+    bool m_changed = false;
+};
