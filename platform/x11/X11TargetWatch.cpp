@@ -18,19 +18,11 @@ X11TargetWatch::~X11TargetWatch() {
 
 bool X11TargetWatch::Follow() {
     X11ErrorTrap trap(m_display);
-    const Window frame = TopLevelOf(m_display, m_client);
-    Window root = None;
-    int x = 0;
-    int y = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    if (frame == None ||
-        !XGetGeometry(m_display, frame, &root, &x, &y, &width, &height, &border, &depth) ||
-        trap.Failed()) {
+    FramePlace place;
+    if (!FindFrame(m_display, m_client, place) || trap.Failed()) {
         return false;
     }
+    const Window frame = place.frame;
     // The client's events tell of its title and of a new frame; the frame's of its moves.
     XSelectInput(m_display, m_client, PropertyChangeMask | StructureNotifyMask);
     if (frame != m_client) {
@@ -46,9 +38,9 @@ bool X11TargetWatch::Follow() {
     }
     m_frame = frame;
     m_damage = damage;
-    m_originX = x;
-    m_originY = y;
-    m_border = static_cast<int>(border);
+    m_originX = place.x;
+    m_originY = place.y;
+    m_border = place.border;
     return true;
 }
 

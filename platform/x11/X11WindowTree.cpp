@@ -64,6 +64,23 @@ Window TopLevelOf(Display* display, Window window) {
     return None;
 }
 
+bool FindFrame(Display* display, Window window, FramePlace& place) {
+    const Window top = TopLevelOf(display, window);
+    Window root = None;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    // A child of the root: its position is the outer corner of its border, in screen pixels.
+    if (top == None ||
+        !XGetGeometry(display, top, &root, &place.x, &place.y, &width, &height, &border, &depth)) {
+        return false;
+    }
+    place.frame = top;
+    place.border = static_cast<int>(border);
+    return true;
+}
+
 bool IsSameOrInside(Display* display, Window window, Window ancestor) {
     for (int depth = 0; depth < kMaxDepth && window != None; ++depth) {
         if (window == ancestor) {

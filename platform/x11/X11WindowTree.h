@@ -11,6 +11,16 @@ Window ParentOf(Display* display, Window window);
 // when nothing reparented it); None for the root itself or a window that is gone.
 Window TopLevelOf(Display* display, Window window);
 
+// The window's top-level (TopLevelOf) and where its outer top-left corner is on the screen, with
+// its border's width. False when the window is gone.
+struct FramePlace {
+    Window frame = None;
+    int x = 0;
+    int y = 0;
+    int border = 0;
+};
+bool FindFrame(Display* display, Window window, FramePlace& place);
+
 // True when `window` is `ancestor` or lies inside it.
 bool IsSameOrInside(Display* display, Window window, Window ancestor);
 

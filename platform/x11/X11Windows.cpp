@@ -300,19 +300,13 @@ bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, S
         frameY = watch->OriginY();
     } else {
         X11ErrorTrap trap(d);
-        const Window top = TopLevelOf(d, static_cast<Window>(window));
-        Window root = None;
-        unsigned int width = 0;
-        unsigned int height = 0;
-        unsigned int border = 0;
-        unsigned int depth = 0;
-        // A child of the root: its position is the outer corner of its border, in screen pixels.
-        if (top == None ||
-            !XGetGeometry(d, top, &root, &frameX, &frameY, &width, &height, &border, &depth) ||
-            trap.Failed()) {
+        FramePlace place;
+        if (!FindFrame(d, static_cast<Window>(window), place) || trap.Failed()) {
             error = kTargetGoneError;
             return false;
         }
+        frameX = place.x;
+        frameY = place.y;
     }
     return m_connection->grabber->Grab(static_cast<long>(frameX) + x, static_cast<long>(frameY) + y,
                                        w, h, frame, error);

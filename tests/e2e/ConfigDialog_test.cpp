@@ -79,6 +79,18 @@ TEST_F(ConfigDialogTest, PngButtonStoresTypeThree) {
     EXPECT_EQ(SavedAtExit(), expected);
 }
 
+// A click on the "Auto pause" check box, then Enter, stores it on.
+TEST_F(ConfigDialogTest, AutoPauseCheckBoxStoresOne) {
+    const XWindow dialog = OpenConfig();
+    ASSERT_NE(dialog, 0u) << "no configuration dialog";
+    ClickControl(dialog, IDC_AUTOPAUSE);
+    session.User().Key("Return");
+    ASSERT_TRUE(WaitClosed(dialog));
+    auto expected = stored;
+    expected["m_bAutoPause"] = "1";
+    EXPECT_EQ(SavedAtExit(), expected);
+}
+
 TEST_F(ConfigDialogTest, EscapeStoresNothing) {
     const XWindow dialog = OpenConfig();
     ASSERT_NE(dialog, 0u) << "no configuration dialog";

@@ -392,6 +392,9 @@ std::string AppSettings::Text() const {
         << "m_nDlgX=" << dlgX << "\n"
         << "m_nDlgY=" << dlgY << "\n"
         << "m_bMin=" << min << "\n";
+    if (autoPause != 0) {
+        out << "m_bAutoPause=" << autoPause << "\n";
+    }
     return out.str();
 }
 

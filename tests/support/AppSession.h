@@ -102,6 +102,7 @@ struct AppSettings {
     int dlgX = 300;
     int dlgY = 0;
     int min = 0;
+    int autoPause = 0; // written only when on, as the program writes it
 
     std::string Text() const;
 };
