@@ -67,27 +67,25 @@ TEST_F(ConfigDialogTest, EnterStoresWhatWasTypedWhenTheProgramCloses) {
     EXPECT_EQ(SavedAtExit(), expected); // m_nH 199 as the dialog showed it
 }
 
-// The PNG button of the real dialog: a click on it, then Enter, stores type 3.
-TEST_F(ConfigDialogTest, PngButtonStoresTypeThree) {
-    const XWindow dialog = OpenConfig();
-    ASSERT_NE(dialog, 0u) << "no configuration dialog";
-    ClickControl(dialog, IDC_PNG);
-    session.User().Key("Return");
-    ASSERT_TRUE(WaitClosed(dialog));
+// A click on a button of the real dialog, then Enter: the PNG button stores type 3, the "Auto
+// pause" check box turns auto pause on.
+TEST_F(ConfigDialogTest, ButtonClickedStoresItsSetting) {
+    struct Case {
+        int button;
+        const char* key;
+        const char* value;
+    };
     auto expected = stored;
-    expected["m_nImgType"] = "3";
-    EXPECT_EQ(SavedAtExit(), expected);
-}
-
-// A click on the "Auto pause" check box, then Enter, stores it on.
-TEST_F(ConfigDialogTest, AutoPauseCheckBoxStoresOne) {
-    const XWindow dialog = OpenConfig();
-    ASSERT_NE(dialog, 0u) << "no configuration dialog";
-    ClickControl(dialog, IDC_AUTOPAUSE);
-    session.User().Key("Return");
-    ASSERT_TRUE(WaitClosed(dialog));
-    auto expected = stored;
-    expected["m_bAutoPause"] = "1";
+    for (const Case c :
+         {Case{IDC_PNG, "m_nImgType", "3"}, Case{IDC_AUTOPAUSE, "m_bAutoPause", "1"}}) {
+        const XWindow dialog = OpenConfig();
+        ASSERT_NE(dialog, 0u) << "no configuration dialog";
+        ClickControl(dialog, c.button);
+        session.User().Key("Return");
+        ASSERT_TRUE(WaitClosed(dialog));
+        SettleAfterMapChange();
+        expected[c.key] = c.value;
+    }
     EXPECT_EQ(SavedAtExit(), expected);
 }
 
