@@ -28,7 +28,8 @@ bool X11TargetWatch::Follow() {
     if (frame != m_client) {
         XSelectInput(m_display, frame, StructureNotifyMask);
     }
-    const Damage damage = XDamageCreate(m_display, frame, XDamageReportRawRectangles);
+    const Damage damage =
+        WatchesPixels() ? XDamageCreate(m_display, frame, XDamageReportRawRectangles) : None;
     if (trap.Failed()) {
         if (damage != None) {
             X11ErrorTrap cleanup(m_display);
@@ -50,13 +51,16 @@ void X11TargetWatch::Unfollow() {
     }
     // The window may be gone already: nothing of this may end the process.
     X11ErrorTrap trap(m_display);
-    XDamageDestroy(m_display, m_damage);
+    if (m_damage != None) {
+        XDamageDestroy(m_display, m_damage);
+    }
     XSelectInput(m_display, m_client, NoEventMask);
     if (m_frame != m_client) {
         XSelectInput(m_display, m_frame, NoEventMask);
     }
     m_frame = None;
     m_damage = None;
+    m_titleKnown = false;
 }
 
 bool X11TargetWatch::DamageInArea(const XRectangle& damaged) const {
@@ -68,7 +72,7 @@ bool X11TargetWatch::DamageInArea(const XRectangle& damaged) const {
 }
 
 bool X11TargetWatch::Handle(const XEvent& event) {
-    if (event.type == m_damageEventBase + XDamageNotify) {
+    if (WatchesPixels() && event.type == m_damageEventBase + XDamageNotify) {
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
         if (damage.damage != m_damage) {
             return false;
@@ -83,6 +87,7 @@ bool X11TargetWatch::Handle(const XEvent& event) {
     switch (event.type) {
     case PropertyNotify:
         if (event.xproperty.atom == XA_WM_NAME || event.xproperty.atom == m_netWmName) {
+            m_titleKnown = false;
             m_changed = true;
         }
         break;

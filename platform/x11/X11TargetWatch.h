@@ -1,19 +1,22 @@
-// What our connection learns of one target window from the X server's events, so that a wait
-// needs no request while nothing happens: title changes (PropertyNotify), pixel changes in an
-// area (DAMAGE, on the window manager's frame, which reports drawing into the client too), and
-// where the frame is (ConfigureNotify, ReparentNotify), so that a grab needs no request to find
-// its origin.
+// What our connection learns of one target window from the X server's events, so that a run
+// needs few requests: where the frame is (ConfigureNotify, ReparentNotify), so that a grab needs
+// no request to find its origin; the title, read once per change (PropertyNotify); and, for a
+// wait, pixel changes in an area (DAMAGE, on the window manager's frame, which reports drawing
+// into the client too).
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+
+#include <string>
 
 #include "platform/WindowWatch.h"
 
 class X11TargetWatch {
 public:
     // Starts watching the client window. Fails (Valid() false) when the window is gone.
-    // damageEventBase: the DAMAGE extension's first event number.
+    // damageEventBase: the DAMAGE extension's first event number, or -1 to leave the pixels
+    // unwatched.
     X11TargetWatch(Display* display, Window client, Atom netWmName, int damageEventBase,
                    const WatchArea& area);
     // Lets go of the Damage object and of the events it asked for.
@@ -27,7 +30,14 @@ public:
     int OriginX() const { return m_originX; }
     int OriginY() const { return m_originY; }
 
+    bool WatchesPixels() const { return m_damageEventBase >= 0; }
     void SetArea(const WatchArea& area) { m_area = area; }
+    // The title as last read, while no change has been announced since; null otherwise.
+    const std::string* KnownTitle() const { return m_titleKnown ? &m_title : nullptr; }
+    void SetKnownTitle(std::string title) {
+        m_title = std::move(title);
+        m_titleKnown = true;
+    }
     // Takes in one event of our connection; false when it is none of this watch's.
     bool Handle(const XEvent& event);
     // Whether the title or the area's pixels changed since the last call.
@@ -50,4 +60,6 @@ private:
     int m_originY = 0;
     int m_border = 0;
     bool m_changed = false;
+    std::string m_title;
+    bool m_titleKnown = false;
 };

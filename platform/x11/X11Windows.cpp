@@ -84,6 +84,8 @@ struct X11Windows::Connection {
     int damageEventBase = -1;
     // Declared after the display, so they are torn down while the display is still open.
     std::unique_ptr<X11ScreenGrabber> grabber;
+    // The window last grabbed or watched, followed through events; whom to tell of its changes
+    // while a watch lasts.
     std::unique_ptr<X11TargetWatch> watch;
     WindowChanged watchChanged;
 
@@ -185,6 +187,10 @@ std::string X11Windows::GetWindowText(WindowId window) {
     if (!m_connection || !ValidId(window)) {
         return {};
     }
+    X11TargetWatch* tracked = Tracked(window, false);
+    if (tracked != nullptr && tracked->KnownTitle() != nullptr) {
+        return *tracked->KnownTitle();
+    }
     Display* d = m_connection->display.get();
     X11ErrorTrap trap(d);
     auto title = ReadBytesProperty(d, window, m_connection->netWmName, m_connection->utf8String);
@@ -193,6 +199,9 @@ std::string X11Windows::GetWindowText(WindowId window) {
     }
     if (trap.Failed() || !title) {
         return {};
+    }
+    if (tracked != nullptr) {
+        tracked->SetKnownTitle(*title);
     }
     return *title;
 }
@@ -290,14 +299,9 @@ bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, S
     }
     int frameX = 0;
     int frameY = 0;
-    X11TargetWatch* watch = m_connection->watch.get();
-    if (watch != nullptr && watch->Client() == window) {
-        // The watch's events say where the frame is: no request to find out.
-        ReadEvents();
-    }
-    if (watch != nullptr && watch->Client() == window && watch->Valid()) {
-        frameX = watch->OriginX();
-        frameY = watch->OriginY();
+    if (const X11TargetWatch* tracked = Tracked(window, true)) {
+        frameX = tracked->OriginX();
+        frameY = tracked->OriginY();
     } else {
         X11ErrorTrap trap(d);
         FramePlace place;
@@ -316,9 +320,29 @@ bool X11Windows::UsesSharedMemory() const {
     return m_connection && m_connection->grabber->UsesShm();
 }
 
+X11TargetWatch* X11Windows::Tracked(WindowId window, bool start) {
+    auto& tracked = m_connection->watch;
+    if (tracked && tracked->Client() == window) {
+        ReadEvents();
+        return tracked->Valid() ? tracked.get() : nullptr;
+    }
+    if (!start || (tracked && tracked->WatchesPixels())) {
+        return nullptr;
+    }
+    tracked =
+        std::make_unique<X11TargetWatch>(m_connection->display.get(), static_cast<Window>(window),
+                                         m_connection->netWmName, -1, WatchArea{});
+    if (!tracked->Valid()) {
+        tracked.reset();
+        return nullptr;
+    }
+    return tracked.get();
+}
+
 bool X11Windows::Watch(WindowId window, const WatchArea& area, WindowChanged changed) {
     if (m_connection && m_connection->watch) {
         Unwatch(m_connection->watch->Client());
+        m_connection->watch.reset();
     }
     if (!m_connection || m_connection->damageEventBase < 0 || !ValidId(window)) {
         return false;
@@ -335,7 +359,8 @@ bool X11Windows::Watch(WindowId window, const WatchArea& area, WindowChanged cha
 }
 
 void X11Windows::Unwatch(WindowId window) {
-    if (!m_connection || !m_connection->watch || m_connection->watch->Client() != window) {
+    if (!m_connection || !m_connection->watch || m_connection->watch->Client() != window ||
+        !m_connection->watch->WatchesPixels()) {
         return;
     }
     m_connection->watch.reset();
@@ -368,7 +393,8 @@ void X11Windows::Pump() {
         return;
     }
     ReadEvents();
-    if (m_connection->watch && m_connection->watch->TakeChanged()) {
+    if (m_connection->watch && m_connection->watch->TakeChanged() &&
+        m_connection->watchChanged) {
         // The report may end the watch: it runs on a copy.
         const WindowChanged changed = m_connection->watchChanged;
         changed();

@@ -10,6 +10,7 @@
 #include "platform/WindowWatch.h"
 
 struct _XDisplay; // Xlib's Display
+class X11TargetWatch;
 
 class X11Windows {
 public:
@@ -31,7 +32,9 @@ public:
     // synthetic events sent to the window alone. False with a reason when the window is gone,
     // the keyboard map has no such key, or the server refused it.
     bool PostKey(WindowId window, Key key, std::string& error);
-    // Origin: the outer top-left corner of the window's frame.
+    // Origin: the outer top-left corner of the window's frame. The first grab of a window
+    // starts following its frame through events, so later grabs make no request to find it;
+    // and from then on its title is read once per change.
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error);
 
@@ -60,6 +63,9 @@ private:
     _XDisplay* DisplayFor(WindowId window, std::string& error) const;
     // Takes in every event that has arrived, without waiting for any.
     void ReadEvents();
+    // What events have told of the window, its tracking started here unless `start` is false;
+    // null when the window is gone, or another window's pixels are being watched.
+    X11TargetWatch* Tracked(WindowId window, bool start);
 
     std::unique_ptr<Connection> m_connection;
 };

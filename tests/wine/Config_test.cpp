@@ -90,6 +90,7 @@ TEST_F(ConfigDialogTest, WhatTheUserSetsIsSavedAndReloadedOnTheNextStart) {
             ASSERT_NO_FATAL_FAILURE(TypeInto(*dialog, edit.id, edit.text));
         }
         ASSERT_NO_FATAL_FAILURE(ClickControl(*dialog, IDC_BMP));
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*dialog, IDC_AUTOPAUSE));
         ASSERT_NO_FATAL_FAILURE(ClickControl(*dialog, IDOK));
         ASSERT_TRUE(session.WaitFor([&] { return !session.User().Viewable(configDialog); }, 3s))
             << "the configuration dialog stayed open";
@@ -103,6 +104,7 @@ TEST_F(ConfigDialogTest, WhatTheUserSetsIsSavedAndReloadedOnTheNextStart) {
         EXPECT_EQ(stored[edit.key], edit.text) << edit.key;
     }
     EXPECT_EQ(stored["m_nImgType"], "1");
+    EXPECT_EQ(stored["m_bAutoPause"], "1");
     const std::string savedFile = ReadWholeFile(session.ConfigPath());
 
     // The next start shows what was stored, and closing it unchanged writes the same file.
