@@ -9,7 +9,14 @@
 //     time from one frame to the next, step_ms what a frame costs beyond the pause (title read,
 //     grab, encode, file, key, timer); compare it with BM_Minimum* of bench_grab_x11, the bare
 //     grab + save of the same size;
-//   - MemoryAfter1000Frames: resident memory after 1000 frames at 384x288, one process.
+//   - MemoryAfter1000Frames: resident memory after 1000 frames at 384x288, one process;
+//   - AutoPauseRun: 200-layer runs at 384x288 (BMP) over a target that draws each layer
+//     draw_delay ms after its title, with auto pause on (m_nPause 2000, the longest wait) or
+//     the fixed default pause of 500 ms. Medians of the repeats: the wall time per layer
+//     (frame to frame; compare it with draw_delay plus BM_MinimumShmBmp of bench_grab_x11),
+//     the program's CPU per frame, the last wait (last frame to the run's end: nothing
+//     changes after the last layer, so auto pause waits the whole pause), and stale frames
+//     (frames that do not show their own layer, told by the sample target's pixels).
 // Wall-clock times: the X server does part of the work in another process.
 #include <benchmark/benchmark.h>
 
@@ -28,6 +35,7 @@
 #include <vector>
 
 #include "AppSession.h"
+#include "tools/SampleTargetLayout.h"
 
 namespace {
 
@@ -123,9 +131,12 @@ public:
     }
 
     // A target of `layers` layers whose client area is w x h, at the top-left corner.
-    bool StartTarget(int layers, int w, int h) {
-        m_target = m_session.StartTarget({"--layers", std::to_string(layers), "--pos", "0,0",
-                                          "--size", std::to_string(w) + "x" + std::to_string(h)});
+    bool StartTarget(int layers, int w, int h, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--layers", std::to_string(layers),
+                                         "--pos",    "0,0",
+                                         "--size",   std::to_string(w) + "x" + std::to_string(h)};
+        args.insert(args.end(), more.begin(), more.end());
+        m_target = m_session.StartTarget(args);
         if (!m_target) {
             Fail("sample-target did not come up");
             return false;
@@ -144,7 +155,7 @@ public:
     }
 
     // Starts the program with the target's client area as the rectangle, below the target.
-    bool Launch(int imgType, int pause) {
+    bool Launch(int imgType, int pause, int autoPause = 0) {
         m_frames = m_session.Folder() / "frames";
         std::filesystem::create_directories(m_frames);
         AppSettings settings;
@@ -157,6 +168,7 @@ public:
         settings.imgBase = m_frames + "/layer";
         settings.dlgX = 300;
         settings.dlgY = kScreenH - 60;
+        settings.autoPause = autoPause;
         m_extension = imgType == kImgTypeJpg ? ".jpg" : ".bmp";
         m_session.WriteConfig(settings.Text());
         if (!m_session.Launch()) {
@@ -189,6 +201,10 @@ public:
         std::filesystem::file_time_type first = std::filesystem::file_time_type::max();
         std::filesystem::file_time_type last = std::filesystem::file_time_type::min();
         double cpuMs = 0; // the program's, over the whole run
+        // When the run was seen to end, on the files' clock.
+        std::filesystem::file_time_type end = std::filesystem::file_time_type::min();
+        // BMP frames that do not show their own layer.
+        int stale = 0;
 
         // Wall time from one frame to the next.
         double SecondsPerFrame() const {
@@ -229,6 +245,7 @@ public:
                 return caption == AppSession::kTitle || caption.rfind("save failed: ", 0) == 0;
             },
             limit);
+        run.end = std::filesystem::file_time_type::clock::now();
         RemoveFrames(run);
         run.cpuMs = CpuMs(pid) - cpuBefore;
         if (!ended) {
@@ -247,13 +264,46 @@ public:
     int Layers() const { return m_layers; }
 
 private:
-    // Counts and removes every finished frame, noting when it was written.
+    // Whether a BMP frame (32 bits per pixel, bottom row first, the target's whole client area)
+    // shows the layer: its corners and the middle of the layer's marker box.
+    bool ShowsLayer(const std::string& path, int layer) const {
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        const int w = m_client.w;
+        const int h = m_client.h;
+        const std::size_t offset = 54;
+        if (bytes.size() < offset + static_cast<std::size_t>(w) * h * 4) {
+            return false;
+        }
+        const sample_target::Box box = sample_target::MarkerBox(layer, w, h);
+        const int points[][2] = {
+            {0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {box.x + box.w / 2, box.y + box.h / 2}};
+        for (const auto& [x, y] : points) {
+            const sample_target::Rgb want = box.Contains(x, y) ? sample_target::MarkerColour(layer)
+                                                               : sample_target::LayerColour(layer);
+            const std::size_t at = offset + (static_cast<std::size_t>(h - 1 - y) * w + x) * 4;
+            const auto byte = [&](int i) { return static_cast<unsigned char>(bytes[at + i]); };
+            if (byte(2) != want.r || byte(1) != want.g || byte(0) != want.b) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Counts and removes every finished frame, noting when it was written and, for BMP,
+    // whether it shows its own layer.
     void RemoveFrames(Run& run) {
-        static const std::regex kFrame(R"(layer\d{4,}\.(bmp|jpg))");
+        static const std::regex kFrame(R"(layer(\d{4,})\.(bmp|jpg))");
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(m_frames, error)) {
-            if (!std::regex_match(entry.path().filename().string(), kFrame)) {
+            std::smatch match;
+            const std::string name = entry.path().filename().string();
+            if (!std::regex_match(name, match, kFrame)) {
                 continue;
+            }
+            if (m_extension == ".bmp" && !ShowsLayer(entry.path(), std::stoi(match[1]) - 1)) {
+                ++run.stale;
             }
             const auto written = entry.last_write_time(error);
             if (!error && std::filesystem::remove(entry.path(), error)) {
@@ -406,6 +456,47 @@ void BM_MemoryAfter1000Frames(benchmark::State& state) {
     }
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_AutoPauseRun(benchmark::State& state) {
+    const int drawDelay = static_cast<int>(state.range(0));
+    const bool autoPause = state.range(1) != 0;
+    const int repeats = static_cast<int>(state.range(2));
+    constexpr int kLayers = 200;
+    Bench bench(state);
+    if (!bench.Ok() ||
+        !bench.StartTarget(kLayers, 384, 288, {"--draw-delay", std::to_string(drawDelay)})) {
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> perLayerMs, cpuMs, lastWaitMs, stale, frames;
+        for (int i = 0; i < repeats && bench.Launch(kImgTypeBmp, autoPause ? 2000 : 500, autoPause);
+             ++i) {
+            const Bench::Run run = bench.CaptureRun();
+            bench.Quit();
+            if (!bench.Ok()) {
+                return;
+            }
+            perLayerMs.push_back(run.SecondsPerFrame() * 1000);
+            cpuMs.push_back(run.cpuMs / std::max(run.frames, 1));
+            lastWaitMs.push_back(
+                std::chrono::duration<double, std::milli>(run.end - run.last).count());
+            stale.push_back(run.stale);
+            frames.push_back(run.frames);
+        }
+        state.SetIterationTime(Median(perLayerMs) / 1000);
+        state.counters["draw_delay_ms"] = drawDelay;
+        state.counters["per_layer_ms"] = Median(perLayerMs);
+        state.counters["app_cpu_ms"] = Median(cpuMs);
+        state.counters["last_wait_ms"] = Median(lastWaitMs);
+        state.counters["stale_max"] = *std::max_element(stale.begin(), stale.end());
+        state.counters["frames_min"] = *std::min_element(frames.begin(), frames.end());
+    }
+}
+
 BENCHMARK(BM_LaunchToWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Idle)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaitingForTarget)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -419,6 +510,18 @@ BENCHMARK(BM_Run)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfter1000Frames)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Auto pause with three repeats (medians); the fixed default pause once, for comparison.
+BENCHMARK(BM_AutoPauseRun)
+    ->Args({0, 1, 3})
+    ->Args({30, 1, 3})
+    ->Args({200, 1, 3})
+    ->Args({0, 0, 1})
+    ->Args({30, 0, 1})
+    ->Args({200, 0, 1})
+    ->ArgNames({"draw_delay", "auto", "repeats"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // without a window manager: the pixels the sample target drew, at the frame's corner.
 #include "X11WindowsFixture.h"
 #include "platform/Platform.h"
+#include "platform/x11/X11WindowTree.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -124,6 +125,72 @@ TEST_P(X11WindowsGrabTest, GrabShowsWhatTheTargetDrewFromTheFramesCorner) {
     ExpectLayer(frame, 1, 0, 0, cx, cy);
     if (GetParam().depth == 24) {
         EXPECT_TRUE(m_windows.UsesSharedMemory());
+    }
+}
+
+// After the first grab the frame's place and the title come from events: a grab after the
+// window moved takes it from its new place, and a new title is read once it changed.
+TEST_P(X11WindowsGrabTest, GrabsAndTitlesFollowTheTargetAfterItMovesAndChanges) {
+    auto& target = StartPlacedTarget();
+    const auto [clientX, clientY] = ClientOrigin(target.Window());
+    const int cx = clientX - kLeft;
+    const int cy = clientY - kTop;
+    ScreenBitmap frame;
+    std::string error;
+    ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, error))
+        << error;
+    ExpectLayer(frame, 0, cx, cy, cx, cy);
+    EXPECT_EQ(m_windows.GetWindowText(target.Window()), "Layer 1 of 3");
+
+    // The frame moves (a window manager or the user would); the program is not told otherwise.
+    Window frameWindow = target.Window();
+    for (Window parent = 0;
+         (parent = ParentOf(m_probe, frameWindow)) != DefaultRootWindow(m_probe);) {
+        frameWindow = parent;
+    }
+    XMoveWindow(m_probe, frameWindow, kLeft + 200, kTop + 100);
+    XSync(m_probe, False);
+    ASSERT_TRUE(Eventually([&] { return ClientOrigin(target.Window()).first == clientX + 200; }));
+    ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, error))
+        << error;
+    ExpectLayer(frame, 0, cx, cy, cx, cy);
+
+    EXPECT_TRUE(PostKey(target.Window(), Key::PageDown));
+    ASSERT_TRUE(target.WaitForLine("layer 2"));
+    EXPECT_TRUE(
+        Eventually([&] { return m_windows.GetWindowText(target.Window()) == "Layer 2 of 3"; }));
+    ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, error))
+        << error;
+    ExpectLayer(frame, 1, cx, cy, cx, cy);
+}
+
+// A watch reports pixels drawn in its area (DAMAGE) with the title unchanged, and a new title
+// though no pixel of the area changes.
+TEST_P(X11WindowsGrabTest, AWatchReportsNewPixelsAndANewTitle) {
+    auto& target = StartPlacedTarget();
+    struct Case {
+        const char* change;
+        WatchArea area; // from the frame's corner
+    };
+    const Case cases[] = {{"redrawn", {0, 0, 2000, 2000}}, {"retitled", {-50, -50, 10, 10}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        int changes = 0;
+        ASSERT_TRUE(m_windows.Watch(target.Window(), c.area, [&] { ++changes; }));
+        m_windows.FlushWatch();
+        changes = 0;
+        if (std::string(c.change) == "redrawn") {
+            // The server clears the window and asks the target to draw it again.
+            XClearArea(m_probe, target.Window(), 0, 0, 0, 0, True);
+            XSync(m_probe, False);
+        } else {
+            EXPECT_TRUE(PostKey(target.Window(), Key::PageDown));
+        }
+        EXPECT_TRUE(Eventually([&] {
+            m_windows.Pump();
+            return changes > 0;
+        })) << "no change reported";
+        m_windows.Unwatch(target.Window());
     }
 }
 
