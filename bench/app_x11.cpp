@@ -14,7 +14,8 @@
 //     draw_delay ms after its title, with auto pause on (m_nPause 2000, the longest wait) or
 //     the fixed default pause of 500 ms. Medians of the repeats: the wall time per layer
 //     (frame to frame; compare it with draw_delay plus BM_MinimumShmBmp of bench_grab_x11),
-//     the program's CPU per frame, the last wait (last frame to the run's end: nothing
+//     the program's CPU per frame (in clock ticks, and to the nanosecond: timers that fire on
+//     the tick make tick counts too high), the last wait (last frame to the run's end: nothing
 //     changes after the last layer, so auto pause waits the whole pause), and stale frames
 //     (frames that do not show their own layer, told by the sample target's pixels).
 // Wall-clock times: the X server does part of the work in another process.
@@ -200,7 +201,8 @@ public:
         // When the first and the last frame file were written: the program's own pace.
         std::filesystem::file_time_type first = std::filesystem::file_time_type::max();
         std::filesystem::file_time_type last = std::filesystem::file_time_type::min();
-        double cpuMs = 0; // the program's, over the whole run
+        double cpuMs = 0;   // the program's, over the whole run
+        double onCpuMs = 0; // the same to the nanosecond (ScheduledMs)
         // When the run was seen to end, on the files' clock.
         std::filesystem::file_time_type end = std::filesystem::file_time_type::min();
         // BMP frames that do not show their own layer.
@@ -219,6 +221,7 @@ public:
         Run run;
         const pid_t pid = m_session.Process().Pid();
         const double cpuBefore = CpuMs(pid);
+        const double onCpuBefore = ScheduledMs(pid);
         const std::size_t captionsBefore = m_session.Captions().size();
         const auto started = [&] { return m_session.Captions().size() > captionsBefore; };
         const auto clickTarget = [&] {
@@ -248,6 +251,7 @@ public:
         run.end = std::filesystem::file_time_type::clock::now();
         RemoveFrames(run);
         run.cpuMs = CpuMs(pid) - cpuBefore;
+        run.onCpuMs = ScheduledMs(pid) - onCpuBefore;
         if (!ended) {
             Fail("the run did not end");
         } else if (m_session.Caption() != AppSession::kTitle) {
@@ -472,7 +476,7 @@ void BM_AutoPauseRun(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        std::vector<double> perLayerMs, cpuMs, lastWaitMs, stale, frames;
+        std::vector<double> perLayerMs, cpuMs, onCpuMs, lastWaitMs, stale, frames;
         for (int i = 0; i < repeats && bench.Launch(kImgTypeBmp, autoPause ? 2000 : 500, autoPause);
              ++i) {
             const Bench::Run run = bench.CaptureRun();
@@ -482,6 +486,7 @@ void BM_AutoPauseRun(benchmark::State& state) {
             }
             perLayerMs.push_back(run.SecondsPerFrame() * 1000);
             cpuMs.push_back(run.cpuMs / std::max(run.frames, 1));
+            onCpuMs.push_back(run.onCpuMs / std::max(run.frames, 1));
             lastWaitMs.push_back(
                 std::chrono::duration<double, std::milli>(run.end - run.last).count());
             stale.push_back(run.stale);
@@ -491,6 +496,7 @@ void BM_AutoPauseRun(benchmark::State& state) {
         state.counters["draw_delay_ms"] = drawDelay;
         state.counters["per_layer_ms"] = Median(perLayerMs);
         state.counters["app_cpu_ms"] = Median(cpuMs);
+        state.counters["app_on_cpu_ms"] = Median(onCpuMs);
         state.counters["last_wait_ms"] = Median(lastWaitMs);
         state.counters["stale_max"] = *std::max_element(stale.begin(), stale.end());
         state.counters["frames_min"] = *std::min_element(frames.begin(), frames.end());

@@ -106,5 +106,5 @@ bool AutoPauseWait::LayerReady() {
     if (!GrabFrame("", m_target, m_area.x, m_area.y, m_area.w, m_area.h, frame, why)) {
         return false;
     }
-    return !(FramePicture::Of(frame) == *m_before);
+    return !m_before->Shows(frame);
 }

@@ -18,6 +18,8 @@ public:
 
     bool Empty() const { return m_pixels.empty(); }
     bool operator==(const FramePicture& other) const;
+    // Whether the frame shows this picture: Of(frame) == *this, without copying the frame.
+    bool Shows(const ScreenBitmap& frame) const;
 
 private:
     int m_width = 0;

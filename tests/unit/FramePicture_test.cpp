@@ -19,6 +19,14 @@ ScreenBitmap FrameOver(const std::vector<std::uint8_t>& bytes, int width, int he
     return frame;
 }
 
+// Whether the frames show the same picture, told both ways, which must agree: two copies, and
+// a copy against the frame itself.
+bool SamePicture(const ScreenBitmap& a, const ScreenBitmap& b) {
+    const bool copies = FramePicture::Of(a) == FramePicture::Of(b);
+    EXPECT_EQ(FramePicture::Of(a).Shows(b), copies) << "Shows disagrees with comparing copies";
+    return copies;
+}
+
 TEST(FramePicture, SamePixelsAreTheSamePictureWhateverTheBytesThatShowNothing) {
     // Two 32-bit pixels a row, padded to 12 bytes: the fourth byte of a pixel and the padding
     // differ, the colours do not.
@@ -26,40 +34,45 @@ TEST(FramePicture, SamePixelsAreTheSamePictureWhateverTheBytesThatShowNothing) {
                                          7, 8, 9, 0, 1, 1, 1, 0, 9, 9, 9, 9};
     const std::vector<std::uint8_t> b = {1, 2, 3, 77, 4, 5, 6, 88,  0, 0, 0, 0,
                                          7, 8, 9, 1,  1, 1, 1, 255, 0, 0, 0, 0};
-    EXPECT_EQ(FramePicture::Of(FrameOver(a, 2, 2, 32, 12)),
-              FramePicture::Of(FrameOver(b, 2, 2, 32, 12)));
+    EXPECT_TRUE(SamePicture(FrameOver(a, 2, 2, 32, 12), FrameOver(b, 2, 2, 32, 12)));
 
     // Three pixels of 4 bits: the low half of the second byte is past the row.
     const std::vector<std::uint8_t> c = {0x12, 0x30, 0, 0};
     const std::vector<std::uint8_t> d = {0x12, 0x3F, 1, 2};
-    EXPECT_EQ(FramePicture::Of(FrameOver(c, 3, 1, 4, 4)),
-              FramePicture::Of(FrameOver(d, 3, 1, 4, 4)));
+    EXPECT_TRUE(SamePicture(FrameOver(c, 3, 1, 4, 4), FrameOver(d, 3, 1, 4, 4)));
 }
 
 TEST(FramePicture, AnyDifferenceThatShowsMakesAnotherPicture) {
     const std::vector<std::uint8_t> base = {1, 2, 3, 4, 5, 6, 0, 0};
-    const FramePicture picture = FramePicture::Of(FrameOver(base, 2, 1, 24, 8));
+    const ScreenBitmap picture = FrameOver(base, 2, 1, 24, 8);
 
     std::vector<std::uint8_t> onePixel = base;
     onePixel[4] = 50;
-    EXPECT_FALSE(picture == FramePicture::Of(FrameOver(onePixel, 2, 1, 24, 8)));
+    EXPECT_FALSE(SamePicture(picture, FrameOver(onePixel, 2, 1, 24, 8)));
+    // The colour of a 32-bit pixel, in each of its bytes that carry one.
+    for (const std::size_t at : {0, 1, 2}) {
+        std::vector<std::uint8_t> colour = base;
+        colour[at + 4] ^= 0x80;
+        EXPECT_FALSE(SamePicture(FrameOver(base, 2, 1, 32, 8), FrameOver(colour, 2, 1, 32, 8)))
+            << "byte " << at;
+    }
     // The same bytes read as another size or format.
-    EXPECT_FALSE(picture == FramePicture::Of(FrameOver(base, 1, 1, 24, 8)));
-    EXPECT_FALSE(picture == FramePicture::Of(FrameOver(base, 3, 1, 16, 8)));
+    EXPECT_FALSE(SamePicture(picture, FrameOver(base, 1, 1, 24, 8)));
+    EXPECT_FALSE(SamePicture(picture, FrameOver(base, 3, 1, 16, 8)));
 
     // Palette frames: the same indices under another colour table.
     ScreenBitmap palette = FrameOver(base, 2, 1, 8, 4);
     palette.colours = {{0, 0, 0, 0}, {255, 0, 0, 0}};
-    const FramePicture red = FramePicture::Of(palette);
-    palette.colours[1] = {0, 0, 255, 0};
-    EXPECT_FALSE(red == FramePicture::Of(palette));
-    palette.colours[1] = {255, 0, 0, 0};
-    EXPECT_EQ(red, FramePicture::Of(palette));
+    ScreenBitmap blue = palette;
+    blue.colours[1] = {0, 0, 255, 0};
+    EXPECT_FALSE(SamePicture(palette, blue));
+    EXPECT_TRUE(SamePicture(palette, palette));
 }
 
 TEST(FramePicture, AnEmptyPictureEqualsNothing) {
     const FramePicture none;
     EXPECT_FALSE(none == none);
+    EXPECT_FALSE(none.Shows(ScreenBitmap{}));
     EXPECT_TRUE(FramePicture::Of(ScreenBitmap{}).Empty());
 }
 
