@@ -150,10 +150,10 @@ TEST_P(AutoPauseTest, UnderThePictureRuleNewPixelsAloneEndTheWait) {
     }
 }
 
-TEST_P(AutoPauseTest, WithAWatchNothingIsGrabbedWhileNothingChanges) {
-    if (!GetParam()) {
-        GTEST_SKIP() << "without a watch the wait looks by grabbing";
-    }
+// Without a watch the wait looks by grabbing; with one it grabs only once something changed.
+using AutoPauseWatchedTest = AutoPauseTest;
+
+TEST_P(AutoPauseWatchedTest, NothingIsGrabbedWhileNothingChanges) {
     const WindowId target = sim.AddLayeredWindow({"A", "B"});
     RunOn(target, [&](CCaptureDlg& dlg) {
         ASSERT_EQ(MsToNextStep(dlg), kSettleMs);
@@ -168,5 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Backends, AutoPauseTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Watched" : "Polled";
                          });
+INSTANTIATE_TEST_SUITE_P(Backends, AutoPauseWatchedTest, ::testing::Values(true));
 
 } // namespace
