@@ -243,6 +243,13 @@ int main(int argc, char** argv) {
                          &content, PngEncoding{1, filter.filter, strategy.strategy});
             }
         }
+        for (const int threads : {1, 2}) {
+            PngEncoding strips = kPngCaptureEncoding;
+            strips.deflater = PngDeflater::Strips;
+            strips.threads = threads;
+            Register(c + "/png/strips/threads:" + std::to_string(threads), SavePng, &content,
+                     strips);
+        }
         Register(c + "/png/capture", SavePng, &content, kPngCaptureEncoding);
     }
     benchmark::Initialize(&argc, argv);

@@ -14,19 +14,29 @@ enum class PngRowFilter { None, Sub, Up, Average, Paeth, Adaptive };
 // or colours are flat), or none at all (Z_HUFFMAN_ONLY, for noise).
 enum class PngZlibStrategy { Default, Runs, HuffmanOnly };
 
-// How hard the encoder works: zlib level (0 to 9), strategy and row filter.
+// Who compresses the rows: zlib through libpng, with the level, strategy and row filter asked
+// for; or the project's own coder (imaging/DeflateStrip.h) in strips of rows on several threads,
+// which always uses the Up filter and looks for no repeats but runs of zero bytes.
+enum class PngDeflater { Zlib, Strips };
+
+// How the encoder works: zlib level (0 to 9), row filter and strategy for zlib; the threads for
+// the strips (at most this many, 0 for one per core).
 struct PngEncoding {
     int zlibLevel;
     PngRowFilter filter;
     PngZlibStrategy strategy = PngZlibStrategy::Default;
+    PngDeflater deflater = PngDeflater::Zlib;
+    int threads = 0;
 };
 
 // What capture uses, chosen for speed over the last byte (bench/png_encoding.cpp measures the
-// alternatives at 1920 x 1080): level 1 is the fastest level on every content; the Up filter
-// makes a noisy render's save three times as fast as no filter and a UI's file the smallest of
-// the fast choices, for a fifth more time on text; zlib's run-only strategy saves a little
-// more time on a UI and a render, for files half as large again or more.
-inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up};
+// alternatives at 1920 x 1080). zlib at its fastest setting (level 1, Up filter) takes three to
+// five times as long as the JPEG save at quality 100; the strips take less on a user interface,
+// text and a noisy render alike, with files as large as zlib's or a little larger (a UI a small
+// fraction of the BMP file, a render a fifth larger than zlib's), on one thread and more so on
+// two.
+inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up, PngZlibStrategy::Default,
+                                                 PngDeflater::Strips};
 
 // Encodes the frame and puts the file at path. Frames of 1, 4 and 8 bits per pixel give a
 // palette image of that bit depth with the frame's 2^bits colours (black where the frame has
