@@ -87,20 +87,20 @@ struct BitWriter {
 // which starts a run that goes on to the last zero byte. Counting and writing both walk this
 // way, so the counts fit what is written.
 template <typename Sink> void Walk(const std::uint8_t* data, std::size_t size, Sink& sink) {
-    const auto zeroWord = [data](std::size_t at) {
+    const auto wordAt = [data](std::size_t at) {
         std::uint64_t word;
         std::memcpy(&word, data + at, sizeof word);
-        return word == 0;
+        return word;
     };
     std::size_t i = 0;
     while (size - i >= 8) {
-        if (!zeroWord(i)) {
+        if (const std::uint64_t word = wordAt(i); word != 0) {
             sink.Literals8(data + i);
             i += 8;
             continue;
         }
         std::size_t end = i + 8;
-        while (size - end >= 8 && zeroWord(end)) {
+        while (size - end >= 8 && wordAt(end) == 0) {
             end += 8;
         }
         while (end < size && data[end] == 0) {
@@ -131,14 +131,22 @@ void SplitRun(std::size_t run, Match match, LiteralZero literalZero) {
 }
 
 struct Counter {
+    // Bytes in a row are counted in four tables in turn, so that runs of one value do not wait
+    // on the same counter; Frequencies adds them up.
+    std::array<std::array<std::uint32_t, 256>, 4> literal{};
     std::array<std::uint32_t, kLiteralLengthSymbols> frequency{};
     std::uint32_t matches = 0;
 
-    void Literal(std::uint8_t byte) { ++frequency[byte]; }
+    void Literal(std::uint8_t byte) { ++literal[0][byte]; }
     void Literals8(const std::uint8_t* p) {
-        for (int k = 0; k < 8; ++k) {
-            ++frequency[p[k]];
-        }
+        ++literal[0][p[0]];
+        ++literal[1][p[1]];
+        ++literal[2][p[2]];
+        ++literal[3][p[3]];
+        ++literal[0][p[4]];
+        ++literal[1][p[5]];
+        ++literal[2][p[6]];
+        ++literal[3][p[7]];
     }
     void ZeroRun(std::size_t run) {
         SplitRun(
@@ -147,7 +155,14 @@ struct Counter {
                 ++frequency[kLengthCodes[length].symbol];
                 ++matches;
             },
-            [this] { ++frequency[0]; });
+            [this] { ++literal[0][0]; });
+    }
+    const std::uint32_t* Frequencies() {
+        for (int byte = 0; byte < 256; ++byte) {
+            frequency[byte] = literal[0][byte] + literal[1][byte] + literal[2][byte] + literal[3][byte];
+        }
+        frequency[kEndOfBlock] = 1;
+        return frequency.data();
     }
 };
 
@@ -168,17 +183,20 @@ struct Writer {
         Put(literal[byte]);
         out.Store();
     }
+    // Four codes of at most 14 bits joined first, then put at once: the shifts do not wait on
+    // one another.
+    void Literals4(const std::uint8_t* p) {
+        const PackedCode a = literal[p[0]], b = literal[p[1]], c = literal[p[2]], d = literal[p[3]];
+        const unsigned at1 = a >> 16, at2 = at1 + (b >> 16), at3 = at2 + (c >> 16);
+        const std::uint64_t joined = std::uint64_t{a & 0xFFFF} | std::uint64_t{b & 0xFFFF} << at1 |
+                                     std::uint64_t{c & 0xFFFF} << at2 |
+                                     std::uint64_t{d & 0xFFFF} << at3;
+        out.Put(joined, at3 + (d >> 16));
+        out.Store();
+    }
     void Literals8(const std::uint8_t* p) {
-        Put(literal[p[0]]);
-        Put(literal[p[1]]);
-        Put(literal[p[2]]);
-        Put(literal[p[3]]);
-        out.Store();
-        Put(literal[p[4]]);
-        Put(literal[p[5]]);
-        Put(literal[p[6]]);
-        Put(literal[p[7]]);
-        out.Store();
+        Literals4(p);
+        Literals4(p + 4);
     }
     void ZeroRun(std::size_t run) {
         SplitRun(
@@ -251,11 +269,10 @@ void StripCoder::CommitTo(const std::uint8_t* at) {
 void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size) {
     Counter counter;
     Walk(data, size, counter);
-    counter.frequency[kEndOfBlock] = 1;
+    const std::uint32_t* frequency = counter.Frequencies();
 
     std::array<std::uint8_t, kLiteralLengthSymbols + kDistanceCodes> lengths{};
-    huffman::CodeLengths(counter.frequency.data(), kLiteralLengthSymbols, kMaxLiteralBits,
-                         lengths.data());
+    huffman::CodeLengths(frequency, kLiteralLengthSymbols, kMaxLiteralBits, lengths.data());
     int literalCodes = kLiteralLengthSymbols;
     while (lengths[literalCodes - 1] == 0) {
         --literalCodes; // never below 257: the end of block has a code
@@ -284,7 +301,7 @@ void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size) {
         bits += tokenLengths[tokens[t].symbol] + kExtraBitsOfLengthToken[tokens[t].symbol];
     }
     for (int s = 0; s < literalCodes; ++s) {
-        bits += std::uint64_t{counter.frequency[s]} *
+        bits += std::uint64_t{frequency[s]} *
                 (lengths[s] + (s > kEndOfBlock ? ExtraBitsOf(s) : 0));
     }
     bits += counter.matches; // the distance code's one bit

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "imaging/Adler32.h"
 #include "imaging/DeflateStrip.h"
 #include "imaging/PngScanlines.h"
 
@@ -47,8 +48,7 @@ void CodeStrip(const ScreenBitmap& frame, Strip& strip) noexcept {
             const int rows = std::min(blockRows, strip.firstRow + strip.rows - y);
             const std::size_t size = lineBytes * static_cast<std::size_t>(rows);
             lines.Write(y, rows, block.get());
-            strip.adler = static_cast<std::uint32_t>(
-                adler32_z(strip.adler, block.get(), static_cast<z_size_t>(size)));
+            strip.adler = Adler32(strip.adler, block.get(), size);
             strip.bytes += size;
             coder.AddBlock(block.get(), size);
         }
