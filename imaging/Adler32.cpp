@@ -30,10 +30,10 @@ std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
             sumsBefore = _mm_add_epi32(sumsBefore, sums);
             sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
-            weighted = _mm_add_epi32(
-                weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
-            weighted = _mm_add_epi32(
-                weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
+            weighted =
+                _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
+            weighted =
+                _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
         }
         alignas(16) std::uint32_t lanes[3][4];
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sums);

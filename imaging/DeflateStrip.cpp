@@ -159,7 +159,8 @@ struct Counter {
     }
     const std::uint32_t* Frequencies() {
         for (int byte = 0; byte < 256; ++byte) {
-            frequency[byte] = literal[0][byte] + literal[1][byte] + literal[2][byte] + literal[3][byte];
+            frequency[byte] =
+                literal[0][byte] + literal[1][byte] + literal[2][byte] + literal[3][byte];
         }
         frequency[kEndOfBlock] = 1;
         return frequency.data();
@@ -301,8 +302,7 @@ void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size) {
         bits += tokenLengths[tokens[t].symbol] + kExtraBitsOfLengthToken[tokens[t].symbol];
     }
     for (int s = 0; s < literalCodes; ++s) {
-        bits += std::uint64_t{frequency[s]} *
-                (lengths[s] + (s > kEndOfBlock ? ExtraBitsOf(s) : 0));
+        bits += std::uint64_t{frequency[s]} * (lengths[s] + (s > kEndOfBlock ? ExtraBitsOf(s) : 0));
     }
     bits += counter.matches; // the distance code's one bit
     const std::size_t storedBlocks = (size + kMaxStored - 1) / kMaxStored;

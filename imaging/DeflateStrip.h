@@ -8,9 +8,9 @@
 // content.
 #pragma once
 
+#include "imaging/ByteBuffer.h"
 #include <cstddef>
 #include <cstdint>
-#include "imaging/ByteBuffer.h"
 
 namespace deflating {
 

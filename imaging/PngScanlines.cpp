@@ -31,10 +31,10 @@ void UpFilteredRgb(const std::uint8_t* row, const std::uint8_t* above, int width
 
 PngScanlines::PngScanlines(const ScreenBitmap& frame)
     : m_frame(frame), m_rgb16(frame.redMask, frame.greenMask, frame.blueMask),
-      m_lineBytes(1 + static_cast<std::size_t>(frame.bitsPerPixel <= 8
-                                                    ? pixel::PackedRowBytes(frame.width,
-                                                                            frame.bitsPerPixel)
-                                                    : std::int64_t{frame.width} * 3)) {
+      m_lineBytes(
+          1 + static_cast<std::size_t>(frame.bitsPerPixel <= 8
+                                           ? pixel::PackedRowBytes(frame.width, frame.bitsPerPixel)
+                                           : std::int64_t{frame.width} * 3)) {
     if (frame.bitsPerPixel == 16) {
         m_rgb[0].reset(new std::uint8_t[m_lineBytes - 1]);
         m_rgb[1].reset(new std::uint8_t[m_lineBytes - 1]);

@@ -36,8 +36,8 @@ void CodeStrip(const ScreenBitmap& frame, Strip& strip) noexcept {
     try {
         PngScanlines lines(frame);
         const std::size_t lineBytes = lines.LineBytes();
-        const int blockRows = static_cast<int>(
-            std::clamp<std::size_t>(kBlockBytes / lineBytes, 1, static_cast<std::size_t>(strip.rows)));
+        const int blockRows = static_cast<int>(std::clamp<std::size_t>(
+            kBlockBytes / lineBytes, 1, static_cast<std::size_t>(strip.rows)));
         const std::size_t blockBytes = lineBytes * static_cast<std::size_t>(blockRows);
         const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[blockBytes]);
         const std::size_t bytes = lineBytes * static_cast<std::size_t>(strip.rows);
@@ -65,8 +65,8 @@ int StripCount(const ScreenBitmap& frame, int threads, std::size_t lineBytes) {
     }
     const std::size_t bytes = lineBytes * static_cast<std::size_t>(frame.height);
     const std::size_t worthwhile = std::max<std::size_t>(1, bytes / kMinStripBytes);
-    return static_cast<int>(std::min({static_cast<std::size_t>(threads), worthwhile,
-                                      static_cast<std::size_t>(frame.height)}));
+    return static_cast<int>(std::min(
+        {static_cast<std::size_t>(threads), worthwhile, static_cast<std::size_t>(frame.height)}));
 }
 
 // Codes every strip: the first ones on threads of their own, the last on this one (and any whose
