@@ -22,9 +22,8 @@ constexpr std::size_t kMaxStored = 65535;
 constexpr std::size_t kStoredBlockCost = 6;
 // The bit writer stores 8 bytes at a time, past the last byte it means to write.
 constexpr std::size_t kStoreSlack = 16;
-// Both distance codes get one bit, so that the distance code is complete; only code 0
-// (distance 1) is used.
-constexpr int kDistanceCodes = 2;
+// Distances 1 to 4 have distance codes 0 to 3 of their own, with no extra bits.
+constexpr int kMaxDistanceCodes = 4;
 
 // Length symbol and extra bits of each match length (RFC 1951, 3.2.5).
 struct LengthCode {
@@ -83,30 +82,35 @@ struct BitWriter {
     }
 };
 
-// Walks a block as the coder sends it: 8 bytes at a time as literals, unless all 8 are zero,
-// which starts a run that goes on to the last zero byte. Counting and writing both walk this
-// way, so the counts fit what is written.
-template <typename Sink> void Walk(const std::uint8_t* data, std::size_t size, Sink& sink) {
+// Walks a block as the coder sends it: 8 bytes at a time as literals, unless all 8 equal the
+// bytes `distance` before them, which starts a repeat that goes on as far as the bytes do.
+// Counting and writing both walk this way, so the counts fit what is written. No repeat reaches
+// back past the block's start.
+template <typename Sink>
+void Walk(const std::uint8_t* data, std::size_t size, std::size_t distance, Sink& sink) {
     const auto wordAt = [data](std::size_t at) {
         std::uint64_t word;
         std::memcpy(&word, data + at, sizeof word);
         return word;
     };
     std::size_t i = 0;
+    for (; i < distance && i < size; ++i) {
+        sink.Literal(data[i]);
+    }
     while (size - i >= 8) {
-        if (const std::uint64_t word = wordAt(i); word != 0) {
+        if (wordAt(i) != wordAt(i - distance)) {
             sink.Literals8(data + i);
             i += 8;
             continue;
         }
         std::size_t end = i + 8;
-        while (size - end >= 8 && wordAt(end) == 0) {
+        while (size - end >= 8 && wordAt(end) == wordAt(end - distance)) {
             end += 8;
         }
-        while (end < size && data[end] == 0) {
+        while (end < size && data[end] == data[end - distance]) {
             ++end;
         }
-        sink.ZeroRun(end - i);
+        sink.Repeat(data + i, end - i);
         i = end;
     }
     for (; i < size; ++i) {
@@ -114,19 +118,18 @@ template <typename Sink> void Walk(const std::uint8_t* data, std::size_t size, S
     }
 }
 
-// A run of zeros goes out as one literal zero, then matches at distance 1 of up to 258 bytes;
-// a rest shorter than a match as literal zeros. Calls match(length) and literalZero().
-template <typename Match, typename LiteralZero>
-void SplitRun(std::size_t run, Match match, LiteralZero literalZero) {
-    literalZero();
-    --run;
-    while (run >= kMinMatch) {
-        const std::size_t length = std::min<std::size_t>(run, kMaxMatch);
-        match(length);
-        run -= length;
+// A repeat goes out as matches of up to 258 bytes, a rest shorter than a match as literals.
+// Calls match(length) and literal(byte).
+template <typename Match, typename Literal>
+void SplitRepeat(const std::uint8_t* bytes, std::size_t length, Match match, Literal literal) {
+    while (length >= kMinMatch) {
+        const std::size_t part = std::min<std::size_t>(length, kMaxMatch);
+        match(part);
+        bytes += part;
+        length -= part;
     }
-    for (; run > 0; --run) {
-        literalZero();
+    for (; length > 0; --length) {
+        literal(*bytes++);
     }
 }
 
@@ -148,14 +151,14 @@ struct Counter {
         ++literal[2][p[6]];
         ++literal[3][p[7]];
     }
-    void ZeroRun(std::size_t run) {
-        SplitRun(
-            run,
-            [this](std::size_t length) {
-                ++frequency[kLengthCodes[length].symbol];
+    void Repeat(const std::uint8_t* bytes, std::size_t length) {
+        SplitRepeat(
+            bytes, length,
+            [this](std::size_t part) {
+                ++frequency[kLengthCodes[part].symbol];
                 ++matches;
             },
-            [this] { ++literal[0][0]; });
+            [this](std::uint8_t byte) { Literal(byte); });
     }
     const std::uint32_t* Frequencies() {
         for (int byte = 0; byte < 256; ++byte) {
@@ -199,14 +202,14 @@ struct Writer {
         Literals4(p);
         Literals4(p + 4);
     }
-    void ZeroRun(std::size_t run) {
-        SplitRun(
-            run,
-            [this](std::size_t length) {
-                out.Put(matchCode[length], matchBits[length]);
+    void Repeat(const std::uint8_t* bytes, std::size_t length) {
+        SplitRepeat(
+            bytes, length,
+            [this](std::size_t part) {
+                out.Put(matchCode[part], matchBits[part]);
                 out.Store();
             },
-            [this] { Literal(0); });
+            [this](std::uint8_t byte) { Literal(byte); });
     }
 };
 
@@ -267,23 +270,28 @@ void StripCoder::CommitTo(const std::uint8_t* at) {
     m_out.Commit(static_cast<std::size_t>(at - m_out.Data()) - m_out.Size());
 }
 
-void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size) {
+void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size, int distance) {
     Counter counter;
-    Walk(data, size, counter);
+    Walk(data, size, static_cast<std::size_t>(distance), counter);
     const std::uint32_t* frequency = counter.Frequencies();
 
-    std::array<std::uint8_t, kLiteralLengthSymbols + kDistanceCodes> lengths{};
+    std::array<std::uint8_t, kLiteralLengthSymbols + kMaxDistanceCodes> lengths{};
     huffman::CodeLengths(frequency, kLiteralLengthSymbols, kMaxLiteralBits, lengths.data());
     int literalCodes = kLiteralLengthSymbols;
     while (lengths[literalCodes - 1] == 0) {
         --literalCodes; // never below 257: the end of block has a code
     }
-    lengths[literalCodes] = 1;
-    lengths[literalCodes + 1] = 1;
+    // The distance code: one bit for the distance in use, and one for another (code 0, or code 1
+    // when the distance is 1), so that the code is complete.
+    std::uint8_t* distanceLengths = lengths.data() + literalCodes;
+    const int distanceCode = distance - 1;
+    const int distanceCodes = std::max(distanceCode, 1) + 1;
+    distanceLengths[0] = 1;
+    distanceLengths[distanceCodes - 1] = 1;
 
-    std::array<LengthToken, kLiteralLengthSymbols + kDistanceCodes> tokens{};
+    std::array<LengthToken, kLiteralLengthSymbols + kMaxDistanceCodes> tokens{};
     const int tokenCount =
-        TokeniseLengths(lengths.data(), literalCodes + kDistanceCodes, tokens.data());
+        TokeniseLengths(lengths.data(), literalCodes + distanceCodes, tokens.data());
     std::array<std::uint32_t, 19> tokenFrequency{};
     for (int t = 0; t < tokenCount; ++t) {
         ++tokenFrequency[tokens[t].symbol];
@@ -311,15 +319,18 @@ void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size) {
         return;
     }
 
-    std::array<std::uint16_t, kLiteralLengthSymbols + kDistanceCodes> codes{};
+    std::array<std::uint16_t, kLiteralLengthSymbols> codes{};
     huffman::CanonicalCodes(lengths.data(), literalCodes, codes.data());
+    std::array<std::uint16_t, kMaxDistanceCodes> distanceCodeBits{};
+    huffman::CanonicalCodes(distanceLengths, distanceCodes, distanceCodeBits.data());
+    const std::uint32_t distanceBit = distanceCodeBits[distanceCode];
     std::array<std::uint16_t, 19> tokenCodes{};
     huffman::CanonicalCodes(tokenLengths.data(), 19, tokenCodes.data());
 
     BitWriter out{Reserve(bits), m_bits, m_bitCount};
     out.Put(0b100, 3); // not the last block; BTYPE 10, dynamic codes
     out.Put(literalCodes - 257, 5);
-    out.Put(kDistanceCodes - 1, 5);
+    out.Put(distanceCodes - 1, 5);
     out.Put(orderedLengths - 4, 4);
     out.Store();
     for (int i = 0; i < orderedLengths; ++i) {
@@ -341,12 +352,13 @@ void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size) {
     std::array<std::uint8_t, kMaxMatch + 1> matchBits{};
     for (int length = kMinMatch; length <= kMaxMatch; ++length) {
         const LengthCode& lc = kLengthCodes[length];
-        // The distance code's bit, 0, follows the extra bits.
-        matchCode[length] = codes[lc.symbol] | std::uint32_t{lc.extraValue} << lengths[lc.symbol];
+        // The distance code's bit follows the extra bits.
+        matchCode[length] = codes[lc.symbol] | std::uint32_t{lc.extraValue} << lengths[lc.symbol] |
+                            distanceBit << (lengths[lc.symbol] + lc.extraBits);
         matchBits[length] = static_cast<std::uint8_t>(lengths[lc.symbol] + lc.extraBits + 1);
     }
     Writer writer{out, literal.data(), matchCode.data(), matchBits.data()};
-    Walk(data, size, writer);
+    Walk(data, size, static_cast<std::size_t>(distance), writer);
     out.Put(codes[kEndOfBlock], lengths[kEndOfBlock]);
     out.Store();
 

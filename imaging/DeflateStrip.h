@@ -1,11 +1,12 @@
 // A fast deflate (RFC 1951) coder for filtered PNG rows, in pieces that start and end on a byte
 // boundary, so that pieces coded apart (on several threads) join into one stream.
 //
-// It looks for one kind of repeat only: runs of zero bytes, sent as matches at distance 1. After
-// the Up filter those are the rows and areas that equal the row above, which is most of a user
-// interface; everything else goes out as literals with Huffman codes fitted to each block. That
-// is a fraction of the work of zlib's search for repeats, and a file about as small on flat
-// content.
+// It looks for one kind of repeat only: bytes equal to those one pixel before them (3 bytes for
+// RGB, 1 for palette indices), sent as matches at that distance. After the Up filter those are
+// the rows and areas that equal the row above, and flat areas in the others: most of a user
+// interface. Everything else goes out as literals with Huffman codes fitted to each block. That
+// is a fraction of the work of zlib's search for repeats anywhere in the last 32 KiB, for a file
+// a little larger.
 #pragma once
 
 #include "imaging/ByteBuffer.h"
@@ -28,9 +29,10 @@ public:
     // stored blocks, which no block exceeds.
     static std::size_t MaxBytes(std::size_t input, std::size_t blocks);
 
-    // Codes data (1 byte or more) as one block with Huffman codes fitted to it, or as stored
-    // blocks where those are smaller (noise). May throw std::bad_alloc.
-    void AddBlock(const std::uint8_t* data, std::size_t size);
+    // Codes data (1 byte or more) as one block with Huffman codes fitted to it and repeats at
+    // distance (1 to 4) as matches, or as stored blocks where those are smaller (noise). May
+    // throw std::bad_alloc.
+    void AddBlock(const std::uint8_t* data, std::size_t size, int distance);
     // Ends the piece on a byte boundary with an empty stored block, as zlib's Z_SYNC_FLUSH does.
     void Finish();
 

@@ -40,7 +40,7 @@ inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up, PngZlibStr
 
 // Encodes the frame and puts the file at path. Frames of 1, 4 and 8 bits per pixel give a
 // palette image of that bit depth with the frame's 2^bits colours (black where the frame has
-// none; palette images are never filtered); 16 bits give RGB with each channel widened to
+// none; zlib gets palette rows unfiltered); 16 bits give RGB with each channel widened to
 // 8 bits by repeating its bits; 24 and 32 bits give RGB. False with a reason naming the file on
 // any failure; the file then is as it was.
 bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& error);

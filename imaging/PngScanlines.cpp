@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::uint8_t kFilterNone = 0;
 constexpr std::uint8_t kFilterUp = 2;
 
 // One row of blue, green, red (and for 32 bits a fourth byte) as red, green, blue less the same
@@ -76,9 +75,17 @@ void PngScanlines::Write(int first, int count, std::uint8_t* out) {
             break;
         }
         default:
-            // The PNG specification's advice: filters rarely help palette images.
-            out[0] = kFilterNone;
-            std::memcpy(out + 1, row, rowBytes);
+            // The PNG specification advises no filter for palette images, for the sake of zlib's
+            // search for repeats; the strips look only for repeats one pixel apart, and find
+            // rows equal to the row above only after the Up filter.
+            out[0] = kFilterUp;
+            if (above == nullptr) {
+                std::memcpy(out + 1, row, rowBytes);
+                break;
+            }
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                out[1 + i] = static_cast<std::uint8_t>(row[i] - above[i]);
+            }
             break;
         }
     }

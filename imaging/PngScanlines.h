@@ -1,6 +1,6 @@
 // A frame's rows as PNG's image data before compression: each row is a filter-type byte and the
-// row in PNG's layout, 8-bit red, green, blue after the Up filter (each byte less the one above
-// it) for 16 bits per pixel and more, the colour-table indices as they are for palette frames.
+// row in PNG's layout (8-bit red, green, blue for 16 bits per pixel and more, the colour-table
+// indices for palette frames) after the Up filter: each byte less the one above it.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,8 @@ public:
 
     // Bytes of one row with its filter-type byte.
     std::size_t LineBytes() const { return m_lineBytes; }
+    // Bytes from one pixel to the next in a row, as the PNG filters count them.
+    int PixelBytes() const { return m_frame.bitsPerPixel <= 8 ? 1 : 3; }
     // Writes rows first to first + count - 1 to out, LineBytes() bytes each.
     void Write(int first, int count, std::uint8_t* out);
 

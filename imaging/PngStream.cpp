@@ -50,7 +50,7 @@ void CodeStrip(const ScreenBitmap& frame, Strip& strip) noexcept {
             lines.Write(y, rows, block.get());
             strip.adler = Adler32(strip.adler, block.get(), size);
             strip.bytes += size;
-            coder.AddBlock(block.get(), size);
+            coder.AddBlock(block.get(), size, lines.PixelBytes());
         }
         coder.Finish();
         strip.ok = true;

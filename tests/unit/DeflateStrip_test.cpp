@@ -11,15 +11,15 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Pieces, each a list of blocks, coded apart and joined into one zlib stream as the PNG writer
-// joins its strips.
-Bytes Stream(const std::vector<std::vector<Bytes>>& pieces) {
+// joins its strips; repeats are looked for at distance.
+Bytes Stream(const std::vector<std::vector<Bytes>>& pieces, int distance = 1) {
     Bytes stream(std::begin(deflating::kZlibHeader), std::end(deflating::kZlibHeader));
     uLong adler = adler32(0, nullptr, 0);
     for (const auto& blocks : pieces) {
         ByteBuffer coded;
         deflating::StripCoder coder(coded);
         for (const Bytes& block : blocks) {
-            coder.AddBlock(block.data(), block.size());
+            coder.AddBlock(block.data(), block.size(), distance);
             adler = adler32_z(adler, block.data(), block.size());
         }
         coder.Finish();
@@ -64,19 +64,34 @@ Bytes Noise(std::size_t size, std::uint32_t seed) {
     return bytes;
 }
 
-// Runs of zeros of every length the coder splits differently (one match, the longest match and
-// a rest of 0 to 3 bytes, two of them), each after 8 bytes that are not zero, so that the coder,
-// which looks at 8 bytes at a time, sees each run whole; then runs too short to be seen.
-Bytes ZeroRuns() {
-    Bytes bytes;
-    for (const std::size_t run : {8,   9,   10,  11,  15,  16,  17,  258, 259, 260,
-                                  261, 262, 263, 266, 516, 517, 518, 519, 520, 1000}) {
-        bytes.insert(bytes.end(), 8, static_cast<std::uint8_t>(run | 1));
-        bytes.insert(bytes.end(), run, 0);
+// Repeats (bytes equal to those distance before them) of every length the coder splits
+// differently (one match, the longest match and a rest of 0 to 3 bytes, two of them), each after
+// 8 bytes that do not repeat, so that the coder, which looks at 8 bytes at a time, sees each
+// repeat whole; then repeats too short to be seen.
+Bytes Repeats(int distance) {
+    Bytes bytes(static_cast<std::size_t>(distance), 0x55);
+    const auto unrepeated = [&bytes, distance](std::size_t count, std::size_t seed) {
+        for (std::size_t k = 0; k < count; ++k) {
+            auto byte = static_cast<std::uint8_t>(seed * 7 + k * 29 + 1);
+            if (byte == bytes[bytes.size() - distance]) {
+                ++byte;
+            }
+            bytes.push_back(byte);
+        }
+    };
+    const auto repeat = [&bytes, distance](std::size_t length) {
+        for (std::size_t k = 0; k < length; ++k) {
+            bytes.push_back(bytes[bytes.size() - distance]);
+        }
+    };
+    for (const std::size_t length : {8,   9,   10,  11,  15,  16,  17,  258, 259, 260,
+                                     261, 262, 263, 266, 516, 517, 518, 519, 520, 1000}) {
+        unrepeated(8, length);
+        repeat(length);
     }
-    for (const std::size_t run : {1, 2, 3, 7, 13}) {
-        bytes.push_back(9);
-        bytes.insert(bytes.end(), run, 0); // the last up to the block's end
+    for (const std::size_t length : {1, 2, 3, 7, 13}) {
+        unrepeated(1, length);
+        repeat(length); // the last up to the block's end
     }
     return bytes;
 }
@@ -94,7 +109,7 @@ Bytes DeepCode() {
     return bytes;
 }
 
-TEST(DeflateStrip, BlocksInflateToTheirBytes) {
+void ExpectBlocksInflate(int distance) {
     Bytes everyValue(256);
     for (int v = 0; v < 256; ++v) {
         everyValue[v] = static_cast<std::uint8_t>(v);
@@ -106,16 +121,16 @@ TEST(DeflateStrip, BlocksInflateToTheirBytes) {
         {"one byte", {{{7}}}},
         {"one zero", {{{0}}}},
         {"zeros shorter than a word", {{Bytes(5, 0)}}},
-        {"runs of zeros of many lengths", {{ZeroRuns()}}},
+        {"repeats of many lengths", {{Repeats(distance)}}},
         {"a megabyte of zeros", {{Bytes(1 << 20, 0)}}},
         {"every byte value", {{everyValue}}},
         {"a code deeper than 14 bits", {{DeepCode()}}},
         {"noise, stored in several blocks", {{Noise(200000, 1)}}},
-        {"blocks of each kind in one piece", {{ZeroRuns(), Noise(300, 2), DeepCode(), {0}}}},
-        {"pieces coded apart", {{ZeroRuns()}, {Noise(70000, 3), Bytes(9, 0)}, {{1, 2, 3}}}},
+        {"blocks of each kind in one piece", {{Repeats(distance), Noise(300, 2), DeepCode(), {0}}}},
+        {"pieces coded apart", {{Repeats(distance)}, {Noise(70000, 3), Bytes(9, 0)}, {{1, 2, 3}}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + ", distance " + std::to_string(distance));
         Bytes all;
         for (const auto& blocks : c.pieces) {
             for (const Bytes& block : blocks) {
@@ -123,8 +138,15 @@ TEST(DeflateStrip, BlocksInflateToTheirBytes) {
             }
         }
         std::string error;
-        const Bytes stream = Stream(c.pieces);
+        const Bytes stream = Stream(c.pieces, distance);
         EXPECT_EQ(Inflate(stream, all.size(), error), all) << error;
+    }
+}
+
+// Blocks of each kind, with repeats looked for at each distance the coder takes.
+TEST(DeflateStrip, BlocksInflateToTheirBytes) {
+    for (const int distance : {1, 2, 3, 4}) {
+        ExpectBlocksInflate(distance);
     }
 }
 

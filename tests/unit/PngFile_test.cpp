@@ -168,21 +168,31 @@ TEST(PngFile, LargeFramesInStripsComeBackExactly) {
     }
 }
 
-// What makes a user interface's file small: rows and areas equal to the row above.
-TEST(PngFile, FlatFrameGivesASmallFile) {
-    std::vector<std::uint8_t> pixels(std::size_t{1920} * 1080 * 4, 0x7F);
+// What makes a user interface's file small: rows equal to the row above, and rows of one colour
+// that differ from it (here every row: a gradient from top to bottom).
+TEST(PngFile, FlatAreasGiveASmallFile) {
+    constexpr int kWidth = 1920, kHeight = 1080;
+    std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = &pixels[(std::size_t{kWidth} * y + x) * 4];
+            p[0] = static_cast<std::uint8_t>(y * 7);
+            p[1] = static_cast<std::uint8_t>(y * 5);
+            p[2] = static_cast<std::uint8_t>(y * 3);
+        }
+    }
     ScreenBitmap frame;
-    frame.width = 1920;
-    frame.height = 1080;
+    frame.width = kWidth;
+    frame.height = kHeight;
     frame.bitsPerPixel = 32;
-    frame.stride = 1920 * 4;
+    frame.stride = kWidth * 4;
     frame.pixels = pixels.data();
     TempDir dir;
     const std::string path = dir / "frame.png";
     std::string reason;
     ASSERT_TRUE(WritePngFile(path.c_str(), frame, reason)) << reason;
     const std::string file = ReadWholeFile(path);
-    EXPECT_LT(file.size(), 20000u) << "of 8 MB as BMP";
+    EXPECT_LT(file.size(), 40000u) << "of 8 MB as BMP";
     ExpectPixelsOf(frame, DecodePng(file));
 }
 
