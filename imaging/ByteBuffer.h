@@ -33,6 +33,19 @@ public:
     }
     void Commit(std::size_t bytes) { m_size += bytes; }
 
+    // Empties the buffer, keeping its memory if that holds capacity bytes; returns where they
+    // go. Throws std::bad_alloc.
+    std::uint8_t* Reset(std::size_t capacity) {
+        m_size = 0;
+        if (m_capacity < capacity) {
+            m_data.reset();
+            m_capacity = 0;
+            m_data.reset(new std::uint8_t[capacity]);
+            m_capacity = capacity;
+        }
+        return m_data.get();
+    }
+
     void Append(const std::uint8_t* bytes, std::size_t size) {
         std::memcpy(Room(size), bytes, size);
         Commit(size);

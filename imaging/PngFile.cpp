@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <png.h>
@@ -258,9 +259,14 @@ bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEnco
     if (!strips && frame.bitsPerPixel >= 16) {
         rowBuffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(frame.width) * 3]);
     }
-    ZlibPieces stream;
+    // The strips' memory is kept for the next frame, unless another thread is saving with it.
+    static std::mutex keptLock;
+    static PngStreamMemory kept;
+    std::unique_lock<std::mutex> keptInUse(keptLock, std::try_to_lock);
+    PngStreamMemory fresh;
+    PngStreamMemory& memory = keptInUse.owns_lock() ? kept : fresh;
     if (!buffer || (!strips && frame.bitsPerPixel >= 16 && !rowBuffer) ||
-        (strips && !DeflateFrame(frame, encoding.threads, stream))) {
+        (strips && !DeflateFrame(frame, encoding.threads, memory))) {
         return fail("cannot encode " + name + ": out of memory");
     }
     AtomicFile file(name);
@@ -270,8 +276,8 @@ bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEnco
     FileSink sink{&file, buffer.get(), 0};
     Handles handles;
     ErrorState err{};
-    if (!Compress(frame, encoding, strips ? &stream : nullptr, sink, rowBuffer.get(), handles,
-                  err)) {
+    if (!Compress(frame, encoding, strips ? &memory.pieces : nullptr, sink, rowBuffer.get(),
+                  handles, err)) {
         // A failed write has the file's own reason; anything else is libpng's.
         return fail(file.Error().empty() ? "cannot encode " + name + ": " + err.message
                                          : file.Error());

@@ -1,5 +1,6 @@
-// PNG output: a grabbed frame as a lossless PNG file (libpng): a palette image with the
-// display's colour table for 8 bits per pixel or fewer, 8-bit RGB without alpha otherwise.
+// PNG output: a grabbed frame as a lossless PNG file (libpng writes the chunks): a palette image
+// with the display's colour table for 8 bits per pixel or fewer, 8-bit RGB without alpha
+// otherwise.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ enum class PngZlibStrategy { Default, Runs, HuffmanOnly };
 
 // Who compresses the rows: zlib through libpng, with the level, strategy and row filter asked
 // for; or the project's own coder (imaging/DeflateStrip.h) in strips of rows on several threads,
-// which always uses the Up filter and looks for no repeats but runs of zero bytes.
+// which always uses the Up filter and looks for no repeats but those one pixel apart.
 enum class PngDeflater { Zlib, Strips };
 
 // How the encoder works: zlib level (0 to 9), row filter and strategy for zlib; the threads for
@@ -30,11 +31,11 @@ struct PngEncoding {
 };
 
 // What capture uses, chosen for speed over the last byte (bench/png_encoding.cpp measures the
-// alternatives at 1920 x 1080). zlib at its fastest setting (level 1, Up filter) takes three to
-// five times as long as the JPEG save at quality 100; the strips take less on a user interface,
-// text and a noisy render alike, with files as large as zlib's or a little larger (a UI a small
-// fraction of the BMP file, a render a fifth larger than zlib's), on one thread and more so on
-// two.
+// alternatives at 1920 x 1080). zlib at its fastest (level 1, Up filter) takes three to six
+// times as long as the JPEG save at quality 100. The strips on one thread take about as long as
+// JPEG, on two well under it, on a user interface, text and a noisy render alike; the files:
+// a user interface's half the size of zlib's, text's two fifths larger, a noisy render's two
+// thirds larger (Huffman codes alone cannot match zlib on noise).
 inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up, PngZlibStrategy::Default,
                                                  PngDeflater::Strips};
 

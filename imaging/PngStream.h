@@ -10,6 +10,15 @@
 // Pieces whose concatenation, in order, is the stream.
 using ZlibPieces = std::vector<ByteBuffer>;
 
-// Codes the frame (which must have passed pixel::CheckFrame) on up to threads threads, 0 for
-// one per core; a frame too small to be worth a thread gets fewer. False when memory runs out.
-bool DeflateFrame(const ScreenBitmap& frame, int threads, ZlibPieces& pieces);
+// The memory the coding takes, best kept from one frame to the next: fresh memory costs as much
+// as the coding itself (a page fault for every 4 KiB written).
+struct PngStreamMemory {
+    ZlibPieces pieces;              // the stream: header, one piece per strip, end
+    std::vector<ByteBuffer> blocks; // each thread's filtered rows
+};
+
+// Codes the frame (which must have passed pixel::CheckFrame) in strips of about a megabyte on up
+// to threads threads, 0 for one per core; a frame of fewer strips gets fewer. False when memory
+// runs out.
+// The stream is memory.pieces.
+bool DeflateFrame(const ScreenBitmap& frame, int threads, PngStreamMemory& memory);

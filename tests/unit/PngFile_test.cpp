@@ -131,7 +131,7 @@ TEST(PngFile, EveryEncodingDecodesToTheSamePixels) {
     }
 }
 
-// Frames large enough for several strips on as many threads, several blocks in each strip and
+// Frames large enough for several strips (of a megabyte each), several blocks in each strip and
 // more than one IDAT chunk, at each depth the strips filter in their own way; the lower half in
 // one colour, so that runs, Huffman-coded blocks and stored blocks all occur.
 TEST(PngFile, LargeFramesInStripsComeBackExactly) {
@@ -142,8 +142,8 @@ TEST(PngFile, LargeFramesInStripsComeBackExactly) {
         int threads;
     };
     const Case cases[] = {
-        {"32 bits, three strips", 1024, 1100, 32, false, 3},
-        {"32 bits, one strip", 1024, 1100, 32, false, 1},
+        {"32 bits, three strips on three threads", 1024, 1100, 32, false, 3},
+        {"32 bits, three strips on one thread", 1024, 1100, 32, false, 1},
         {"24 bits, bottom-up, two strips", 1100, 700, 24, true, 2},
         {"16 bits 5-6-5, three strips", 1024, 1100, 16, false, 3},
         {"8 bits, two strips", 2100, 1100, 8, false, 2},
