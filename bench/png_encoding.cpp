@@ -1,9 +1,14 @@
-// PNG encodings (zlib level x row filter) of a 1920 x 1080 frame of three kinds of content: a
-// flat-colour user interface, text, and a noisy 3D render. Each gives the time of the whole
-// save (WritePngFileWith: encode and file) and the file's size in bytes and as a share of the
-// BMP file's; the BMP save and the JPEG save at quality 100 of the same frame are the marks to
-// meet. Files go to /dev/shm when it exists, so the disk does not drown the difference.
+// PNG encodings (zlib level x row filter x strategy, and the strips on one and two threads) of a
+// 1920 x 1080 frame of three kinds of content: a flat-colour user interface, text, and a noisy
+// 3D render. Each gives the time of the whole save (WritePngFileWith: encode and file) and the
+// file's size in bytes and as a share of the BMP file's; the BMP save and the JPEG save at
+// quality 100 of the same frame are the marks to meet. Times are wall-clock (the strips use
+// several threads; the CPU column counts the main thread's only). Files go to /dev/shm when it
+// exists, so the disk does not drown the difference.
 //   build/bench_png_encoding --benchmark_filter=ui/    one content only
+// The marks, zlib's fastest setting and capture's, five times each:
+//   build/bench_png_encoding --benchmark_filter='(bmp|jpeg_q100|level:1/filter:up|capture)/real'
+//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -223,6 +228,7 @@ double Fastest(const std::vector<double>& v) {
 template <typename... Args> void Register(const std::string& name, Args&&... args) {
     benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->ComputeStatistics("min", Fastest);
 }
 
@@ -242,6 +248,12 @@ int main(int argc, char** argv) {
                 Register(c + "/png/level:1/" + strategy.name + "/filter:" + filter.name, SavePng,
                          &content, PngEncoding{1, filter.filter, strategy.strategy});
             }
+        }
+        for (const int threads : {1, 2}) {
+            PngEncoding strips = kPngCaptureEncoding;
+            strips.threads = threads;
+            Register(c + "/png/strips/threads:" + std::to_string(threads), SavePng, &content,
+                     strips);
         }
         Register(c + "/png/capture", SavePng, &content, kPngCaptureEncoding);
     }

@@ -1,6 +1,7 @@
-// Frames of any size, depth, masks and colour table through WritePngFileWith at any level and
-// filter: a frame libpng can take gives a file that libpng reads back whole, with the frame's
-// pixels exactly; anything else is refused and leaves the old file as it was.
+// Frames of any size, depth, masks and colour table through WritePngFileWith, with zlib at any
+// level and filter or with the strips that capture uses: a frame libpng can take gives a file that
+// libpng reads back whole, with the frame's pixels exactly; anything else is refused and leaves the
+// old file as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const TempDir& dir = ScratchDir();
     FuzzedDataProvider in(data, size);
 
-    const PngEncoding encoding{in.ConsumeIntegralInRange(0, 9),
-                               static_cast<PngRowFilter>(in.ConsumeIntegralInRange(0, 5))};
+    PngEncoding encoding{in.ConsumeIntegralInRange(0, 9),
+                         static_cast<PngRowFilter>(in.ConsumeIntegralInRange(0, 5))};
+    if (in.ConsumeBool()) {
+        encoding = kPngCaptureEncoding;
+        encoding.threads = in.ConsumeIntegralInRange(0, 3);
+    }
     const FuzzFrame frame = MakeFuzzFrame(in, kPixelBudget);
     const ScreenBitmap& b = frame.bitmap;
     const bool accept = frame.valid && b.width <= kMaxSide && b.height <= kMaxSide;

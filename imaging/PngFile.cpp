@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <png.h>
 #include <zlib.h>
 
 #include "imaging/PixelFormat.h"
+#include "imaging/PngStream.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -18,6 +20,8 @@ namespace {
 // libpng refuses larger images (PNG_USER_WIDTH_MAX and PNG_USER_HEIGHT_MAX), when reading too.
 constexpr int kMaxSide = 1000000;
 constexpr std::size_t kOutputBuffer = 64 * 1024;
+// The image data from the strips goes out in IDAT chunks of at most this size.
+constexpr std::size_t kIdatBytes = 1024 * 1024;
 
 struct ErrorState {
     std::jmp_buf jump;
@@ -54,6 +58,13 @@ void FlushSink(png_structp png) {
 
 void WriteToSink(png_structp png, png_bytep data, std::size_t size) {
     auto* sink = static_cast<FileSink*>(png_get_io_ptr(png));
+    if (size >= kOutputBuffer) { // a chunk's data: no need to copy it through the buffer
+        FlushSink(png);
+        if (!sink->file->Write(data, size)) {
+            png_error(png, "write failed");
+        }
+        return;
+    }
     while (size > 0) {
         if (sink->used == kOutputBuffer) {
             FlushSink(png);
@@ -138,11 +149,63 @@ void SetHeader(const ScreenBitmap& frame, const PngEncoding& encoding, Handles& 
     png_set_filter(h.png, PNG_FILTER_TYPE_BASE, FilterMask(encoding.filter));
 }
 
-// Runs libpng over the frame into sink. A libpng error longjmps back into this function, so it
-// and everything libpng calls back hold no object with a destructor; the handles and the row
-// buffer (one row as RGB, for 16 bits per pixel and more) belong to the caller.
-bool Compress(const ScreenBitmap& frame, const PngEncoding& encoding, FileSink& sink,
-              std::uint8_t* rowBuffer, Handles& h, ErrorState& err) {
+// Gives libpng the frame's rows, in its layout, to filter and compress.
+void WriteRows(const ScreenBitmap& frame, std::uint8_t* rowBuffer, png_structp png) {
+    const pixel::Rgb16Format rgb16(frame.redMask, frame.greenMask, frame.blueMask);
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint8_t* row = frame.Row(y);
+        switch (frame.bitsPerPixel) {
+        case 32:
+            BgrToRgb<4>(row, frame.width, rowBuffer);
+            break;
+        case 24:
+            BgrToRgb<3>(row, frame.width, rowBuffer);
+            break;
+        case 16:
+            rgb16.RowToRgb8(row, frame.width, rowBuffer);
+            break;
+        default:
+            png_write_row(png, row); // libpng only reads its input rows
+            continue;
+        }
+        png_write_row(png, rowBuffer);
+    }
+}
+
+// The strips' zlib stream as IDAT chunks of at most kIdatBytes, whatever the pieces' sizes.
+void WriteIdat(png_structp png, const ZlibPieces& pieces) {
+    std::size_t total = 0;
+    for (const ByteBuffer& piece : pieces) {
+        total += piece.Size();
+    }
+    std::size_t piece = 0, offset = 0;
+    while (total > 0) {
+        std::size_t chunk = total < kIdatBytes ? total : kIdatBytes;
+        total -= chunk;
+        png_write_chunk_start(png, reinterpret_cast<png_const_bytep>("IDAT"),
+                              static_cast<png_uint_32>(chunk));
+        while (chunk > 0) {
+            const std::size_t left = pieces[piece].Size() - offset;
+            const std::size_t part = chunk < left ? chunk : left;
+            png_write_chunk_data(png, pieces[piece].Data() + offset, part);
+            chunk -= part;
+            offset += part;
+            if (offset == pieces[piece].Size()) {
+                ++piece;
+                offset = 0;
+            }
+        }
+        png_write_chunk_end(png);
+    }
+}
+
+// Runs libpng over the frame into sink: libpng compresses the rows with zlib, or, given the
+// strips' zlib stream, writes that as the image data. A libpng error longjmps back into this
+// function, so it and everything libpng calls back hold no object with a destructor; the
+// handles, the row buffer (one row as RGB, for 16 bits per pixel and more) and the stream belong
+// to the caller.
+bool Compress(const ScreenBitmap& frame, const PngEncoding& encoding, const ZlibPieces* strips,
+              FileSink& sink, std::uint8_t* rowBuffer, Handles& h, ErrorState& err) {
     err.message[0] = '\0';
     if (setjmp(err.jump)) {
         png_destroy_write_struct(&h.png, &h.info);
@@ -160,26 +223,14 @@ bool Compress(const ScreenBitmap& frame, const PngEncoding& encoding, FileSink& 
     png_set_write_fn(h.png, &sink, WriteToSink, FlushSink);
     SetHeader(frame, encoding, h);
     png_write_info(h.png, h.info);
-    const pixel::Rgb16Format rgb16(frame.redMask, frame.greenMask, frame.blueMask);
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint8_t* row = frame.Row(y);
-        switch (frame.bitsPerPixel) {
-        case 32:
-            BgrToRgb<4>(row, frame.width, rowBuffer);
-            break;
-        case 24:
-            BgrToRgb<3>(row, frame.width, rowBuffer);
-            break;
-        case 16:
-            rgb16.RowToRgb8(row, frame.width, rowBuffer);
-            break;
-        default:
-            png_write_row(h.png, row); // libpng only reads its input rows
-            continue;
-        }
-        png_write_row(h.png, rowBuffer);
+    if (strips != nullptr) {
+        WriteIdat(h.png, *strips);
+        // png_write_end would insist on rows written through libpng.
+        png_write_chunk(h.png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    } else {
+        WriteRows(frame, rowBuffer, h.png);
+        png_write_end(h.png, h.info);
     }
-    png_write_end(h.png, h.info);
     FlushSink(h.png);
     png_destroy_write_struct(&h.png, &h.info);
     return true;
@@ -202,12 +253,20 @@ bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEnco
     if (!pixel::CheckFrameFor(frame, "a PNG", kMaxSide, why)) {
         return fail("cannot encode " + name + ": " + why);
     }
+    const bool strips = encoding.deflater == PngDeflater::Strips;
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kOutputBuffer]);
     std::unique_ptr<std::uint8_t[]> rowBuffer;
-    if (frame.bitsPerPixel >= 16) {
+    if (!strips && frame.bitsPerPixel >= 16) {
         rowBuffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(frame.width) * 3]);
     }
-    if (!buffer || (frame.bitsPerPixel >= 16 && !rowBuffer)) {
+    // The strips' memory is kept for the next frame, unless another thread is saving with it.
+    static std::mutex keptLock;
+    static PngStreamMemory kept;
+    std::unique_lock<std::mutex> keptInUse(keptLock, std::try_to_lock);
+    PngStreamMemory fresh;
+    PngStreamMemory& memory = keptInUse.owns_lock() ? kept : fresh;
+    if (!buffer || (!strips && frame.bitsPerPixel >= 16 && !rowBuffer) ||
+        (strips && !DeflateFrame(frame, encoding.threads, memory))) {
         return fail("cannot encode " + name + ": out of memory");
     }
     AtomicFile file(name);
@@ -217,7 +276,8 @@ bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEnco
     FileSink sink{&file, buffer.get(), 0};
     Handles handles;
     ErrorState err{};
-    if (!Compress(frame, encoding, sink, rowBuffer.get(), handles, err)) {
+    if (!Compress(frame, encoding, strips ? &memory.pieces : nullptr, sink, rowBuffer.get(),
+                  handles, err)) {
         // A failed write has the file's own reason; anything else is libpng's.
         return fail(file.Error().empty() ? "cannot encode " + name + ": " + err.message
                                          : file.Error());

@@ -1,5 +1,6 @@
-// PNG output: a grabbed frame as a lossless PNG file (libpng): a palette image with the
-// display's colour table for 8 bits per pixel or fewer, 8-bit RGB without alpha otherwise.
+// PNG output: a grabbed frame as a lossless PNG file (libpng writes the chunks): a palette image
+// with the display's colour table for 8 bits per pixel or fewer, 8-bit RGB without alpha
+// otherwise.
 #pragma once
 
 #include <string>
@@ -14,23 +15,33 @@ enum class PngRowFilter { None, Sub, Up, Average, Paeth, Adaptive };
 // or colours are flat), or none at all (Z_HUFFMAN_ONLY, for noise).
 enum class PngZlibStrategy { Default, Runs, HuffmanOnly };
 
-// How hard the encoder works: zlib level (0 to 9), strategy and row filter.
+// Who compresses the rows: zlib through libpng, with the level, strategy and row filter asked
+// for; or the project's own coder (imaging/DeflateStrip.h) in strips of rows on several threads,
+// which always uses the Up filter and looks for no repeats but those one pixel apart.
+enum class PngDeflater { Zlib, Strips };
+
+// How the encoder works: zlib level (0 to 9), row filter and strategy for zlib; the threads for
+// the strips (at most this many, 0 for one per core).
 struct PngEncoding {
     int zlibLevel;
     PngRowFilter filter;
     PngZlibStrategy strategy = PngZlibStrategy::Default;
+    PngDeflater deflater = PngDeflater::Zlib;
+    int threads = 0;
 };
 
 // What capture uses, chosen for speed over the last byte (bench/png_encoding.cpp measures the
-// alternatives at 1920 x 1080): level 1 is the fastest level on every content; the Up filter
-// makes a noisy render's save three times as fast as no filter and a UI's file the smallest of
-// the fast choices, for a fifth more time on text; zlib's run-only strategy saves a little
-// more time on a UI and a render, for files half as large again or more.
-inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up};
+// alternatives at 1920 x 1080). zlib at its fastest (level 1, Up filter) takes three to six
+// times as long as the JPEG save at quality 100. The strips on one thread take about as long as
+// JPEG, on two well under it, on a user interface, text and a noisy render alike; the files:
+// a user interface's half the size of zlib's, text's two fifths larger, a noisy render's two
+// thirds larger (Huffman codes alone cannot match zlib on noise).
+inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up, PngZlibStrategy::Default,
+                                                 PngDeflater::Strips};
 
 // Encodes the frame and puts the file at path. Frames of 1, 4 and 8 bits per pixel give a
 // palette image of that bit depth with the frame's 2^bits colours (black where the frame has
-// none; palette images are never filtered); 16 bits give RGB with each channel widened to
+// none; zlib gets palette rows unfiltered); 16 bits give RGB with each channel widened to
 // 8 bits by repeating its bits; 24 and 32 bits give RGB. False with a reason naming the file on
 // any failure; the file then is as it was.
 bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& error);

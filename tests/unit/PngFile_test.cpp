@@ -1,5 +1,6 @@
 #include "imaging/PngFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -128,6 +129,71 @@ TEST(PngFile, EveryEncodingDecodesToTheSamePixels) {
             }
         }
     }
+}
+
+// Frames large enough for several strips (of a megabyte each), several blocks in each strip and
+// more than one IDAT chunk, at each depth the strips filter in their own way; the lower half in
+// one colour, so that runs, Huffman-coded blocks and stored blocks all occur.
+TEST(PngFile, LargeFramesInStripsComeBackExactly) {
+    struct Case {
+        const char* what;
+        int width, height, bits;
+        bool bottomUp;
+        int threads;
+    };
+    const Case cases[] = {
+        {"32 bits, three strips on three threads", 1024, 1100, 32, false, 3},
+        {"32 bits, three strips on one thread", 1024, 1100, 32, false, 1},
+        {"24 bits, bottom-up, two strips", 1100, 700, 24, true, 2},
+        {"16 bits 5-6-5, three strips", 1024, 1100, 16, false, 3},
+        {"8 bits, two strips", 2100, 1100, 8, false, 2},
+        {"4 bits, rows longer than a block", 600000, 8, 4, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NoiseFrame frame(c.width, c.height, c.bits, c.bottomUp);
+        for (int y = c.height / 2; y < c.height; ++y) {
+            std::uint8_t* row = const_cast<std::uint8_t*>(frame.bitmap.Row(y));
+            std::fill(row, row + DwordAlignedStride(c.width, c.bits), std::uint8_t{0x42});
+        }
+        frame.bitmap.redMask = c.bits == 16 ? 0xF800 : 0;
+        frame.bitmap.greenMask = c.bits == 16 ? 0x07E0 : 0;
+        frame.bitmap.blueMask = c.bits == 16 ? 0x001F : 0;
+        frame.bitmap.colours = Colours(c.bits <= 8 ? std::size_t{1} << c.bits : 0);
+        PngEncoding encoding = kPngCaptureEncoding;
+        encoding.threads = c.threads;
+        const DecodedPng png = SaveAndDecode(frame.bitmap, &encoding);
+        ASSERT_TRUE(png.ok);
+        ExpectPixelsOf(frame.bitmap, png);
+    }
+}
+
+// What makes a user interface's file small: rows equal to the row above, and rows of one colour
+// that differ from it (here every row: a gradient from top to bottom).
+TEST(PngFile, FlatAreasGiveASmallFile) {
+    constexpr int kWidth = 1920, kHeight = 1080;
+    std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = &pixels[(std::size_t{kWidth} * y + x) * 4];
+            p[0] = static_cast<std::uint8_t>(y * 7);
+            p[1] = static_cast<std::uint8_t>(y * 5);
+            p[2] = static_cast<std::uint8_t>(y * 3);
+        }
+    }
+    ScreenBitmap frame;
+    frame.width = kWidth;
+    frame.height = kHeight;
+    frame.bitsPerPixel = 32;
+    frame.stride = kWidth * 4;
+    frame.pixels = pixels.data();
+    TempDir dir;
+    const std::string path = dir / "frame.png";
+    std::string reason;
+    ASSERT_TRUE(WritePngFile(path.c_str(), frame, reason)) << reason;
+    const std::string file = ReadWholeFile(path);
+    EXPECT_LT(file.size(), 40000u) << "of 8 MB as BMP";
+    ExpectPixelsOf(frame, DecodePng(file));
 }
 
 TEST(PngFile, ReplacesALongerOldFileWhole) {

@@ -1,0 +1,24 @@
+// The zlib stream of a frame's PNG image data (the IDAT chunks' contents), coded by
+// deflating::StripCoder in strips of rows on several threads at once.
+#pragma once
+
+#include <vector>
+
+#include "imaging/ByteBuffer.h"
+#include "platform/ScreenBitmap.h"
+
+// Pieces whose concatenation, in order, is the stream.
+using ZlibPieces = std::vector<ByteBuffer>;
+
+// The memory the coding takes, best kept from one frame to the next: fresh memory costs as much
+// as the coding itself (a page fault for every 4 KiB written).
+struct PngStreamMemory {
+    ZlibPieces pieces;              // the stream: header, one piece per strip, end
+    std::vector<ByteBuffer> blocks; // each thread's filtered rows
+};
+
+// Codes the frame (which must have passed pixel::CheckFrame) in strips of about a megabyte on up
+// to threads threads, 0 for one per core; a frame of fewer strips gets fewer. False when memory
+// runs out.
+// The stream is memory.pieces.
+bool DeflateFrame(const ScreenBitmap& frame, int threads, PngStreamMemory& memory);
