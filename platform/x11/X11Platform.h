@@ -23,6 +23,10 @@ public:
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
 
+    bool PickDrag(PickedDrag& drag, std::string& error) override;
+    std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
+    WindowId GetLastForeignWindow() override;
+
     std::string GetModuleFileName() override;
     std::string GetCurrentDirectory() override;
     std::string GetUserHomeDirectory() override;

@@ -64,6 +64,18 @@ Window TopLevelOf(Display* display, Window window) {
     return None;
 }
 
+bool OuterOrigin(Display* display, Window window, int& x, int& y) {
+    const Window top = TopLevelOf(display, window);
+    Window root = None;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    // A child of the root: its position is the outer corner of its border, in screen pixels.
+    return top != None &&
+           XGetGeometry(display, top, &root, &x, &y, &width, &height, &border, &depth) != 0;
+}
+
 bool IsSameOrInside(Display* display, Window window, Window ancestor) {
     for (int depth = 0; depth < kMaxDepth && window != None; ++depth) {
         if (window == ancestor) {

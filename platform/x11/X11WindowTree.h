@@ -11,6 +11,11 @@ Window ParentOf(Display* display, Window window);
 // when nothing reparented it); None for the root itself or a window that is gone.
 Window TopLevelOf(Display* display, Window window);
 
+// The outer top-left corner of the window's frame in screen pixels: the position of its
+// top-level (the corner of its border), the origin of every rectangle the program grabs.
+// False when the window is gone.
+bool OuterOrigin(Display* display, Window window, int& x, int& y);
+
 // True when `window` is `ancestor` or lies inside it.
 bool IsSameOrInside(Display* display, Window window, Window ancestor);
 
