@@ -1,8 +1,12 @@
 #include "config/ConfigDlg.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "app/CaptureApp.h"
 #include "app/TextConversion.h"
 #include "capture/FrameNaming.h"
+#include "platform/WinApp.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"
 
@@ -24,6 +28,8 @@ bool CConfigDlg::OnInitDialog() {
     CheckDlgButton(IDC_PNG, png);
     CheckDlgButton(IDC_JPG, !bmp && !png);
     CheckDlgButton(IDC_AUTOPAUSE, app.m_bAutoPause != 0);
+    // Before this dialog shows: the window the user had in front when pressing Cfg.
+    m_showTarget = Platform().GetLastForeignWindow();
     return true;
 }
 
@@ -41,4 +47,75 @@ void CConfigDlg::OnOK() {
                                                    : IMAGE_TYPE_JPG;
     app.m_bAutoPause = IsDlgButtonChecked(IDC_AUTOPAUSE) ? 1 : 0;
     CDialog::OnOK();
+}
+
+void CConfigDlg::OnCommand(int controlId) {
+    if (controlId == IDC_PICK) {
+        OnPick();
+    } else if (controlId == IDC_SHOW) {
+        OnShow();
+    } else {
+        CDialog::OnCommand(controlId);
+    }
+}
+
+void CConfigDlg::OnTimer(unsigned id) {
+    if (id == TIMER_OUTLINE) {
+        HideOutline();
+    } else {
+        CDialog::OnTimer(id);
+    }
+}
+
+void CConfigDlg::HideOutline() {
+    KillTimer(TIMER_OUTLINE);
+    m_outline.reset();
+}
+
+// The dialog steps aside while the user drags, so that it covers nothing of the target. The
+// edits change only for a real rectangle on another application's window; like typed values,
+// they reach the settings with OK.
+void CConfigDlg::OnPick() {
+    HideOutline();
+    ShowWindow(false);
+    PickedDrag drag;
+    std::string error;
+    const bool dragged = Platform().PickDrag(drag, error);
+    ShowWindow(true);
+    if (!dragged) {
+        if (!error.empty()) {
+            AfxMessageBox("The rectangle could not be picked:\n\n" + error, MessageBoxIcon::Error);
+        }
+        return;
+    }
+    const int w = std::abs(drag.releaseX - drag.pressX);
+    const int h = std::abs(drag.releaseY - drag.pressY);
+    if (drag.window == kNoWindow || Platform().IsOwnWindow(drag.window) || w == 0 || h == 0) {
+        return;
+    }
+    SetDlgItemText(IDC_X, FormatByPicture(std::min(drag.pressX, drag.releaseX), ""));
+    SetDlgItemText(IDC_Y, FormatByPicture(std::min(drag.pressY, drag.releaseY), ""));
+    SetDlgItemText(IDC_W, FormatByPicture(w, ""));
+    SetDlgItemText(IDC_H, FormatByPicture(h, ""));
+    m_showTarget = drag.window;
+}
+
+// The rectangle as the edits hold it now, typed or picked, before OK stores it.
+void CConfigDlg::OnShow() {
+    HideOutline();
+    const int w = TextToInt(GetDlgItemText(IDC_W));
+    const int h = TextToInt(GetDlgItemText(IDC_H));
+    if (w < 1 || h < 1) {
+        return;
+    }
+    m_outline = m_showTarget != kNoWindow
+                    ? Platform().ShowOutline(m_showTarget, TextToInt(GetDlgItemText(IDC_X)),
+                                             TextToInt(GetDlgItemText(IDC_Y)), w, h)
+                    : nullptr;
+    if (!m_outline) {
+        AfxMessageBox("There is no window to show the rectangle on: activate the window to "
+                      "capture, then open Cfg again, or press Pick.");
+        return;
+    }
+    SetTimer(TIMER_OUTLINE, kOutlineShownMs);
 }

@@ -1,8 +1,16 @@
 // CConfigDlg: edits the rectangle, pause, output path, image type and quality of the settings
-// record. OK stores every field at once, unchecked; Escape stores nothing.
+// record. OK stores every field at once, unchecked; Escape stores nothing. "Pick" fills the
+// rectangle from a drag on the target window, "Show" outlines it there for two seconds.
 #pragma once
 
+#include <memory>
+
 #include "platform/Dialog.h"
+#include "platform/Platform.h"
+
+// The dialog's timer that takes the outline of "Show" away again.
+constexpr unsigned TIMER_OUTLINE = 1;
+constexpr int kOutlineShownMs = 2000;
 
 class CConfigDlg : public CDialog {
 public:
@@ -10,4 +18,17 @@ public:
 
     bool OnInitDialog() override;
     void OnOK() override;
+    void OnCommand(int controlId) override;
+    void OnTimer(unsigned id) override;
+
+    void OnPick();
+    void OnShow();
+
+private:
+    void HideOutline();
+
+    // The window "Show" outlines on: the one the user worked in before the dialog opened, or
+    // the one a pick was made on.
+    WindowId m_showTarget = kNoWindow;
+    std::unique_ptr<IOutline> m_outline;
 };

@@ -27,6 +27,9 @@ public:
     virtual Rect GetWindowRect() const = 0;
     virtual Rect GetClientRect() const = 0;
     virtual void MoveWindow(const Rect& outer, bool repaint) = 0;
+    // Hides the window, or shows it again where it was (SW_HIDE, SW_SHOW); a hidden window is
+    // off the screen at once.
+    virtual void ShowWindow(bool visible) = 0;
     virtual void ModifyStyle(std::uint32_t remove, std::uint32_t add) = 0;
     virtual void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) = 0;
     virtual void SetIcon(const IconImage& icon, bool big) = 0;

@@ -26,6 +26,23 @@ constexpr char kTargetGoneError[] =
 
 enum class MessageBoxIcon { Information, Error };
 
+// What the user dragged during a pick: the window under the press, and the points where the
+// button went down and up, in pixels from that window's outer top-left corner (frame included,
+// as GrabWindowPixels counts). The window is kNoWindow when the press was on no window.
+struct PickedDrag {
+    WindowId window = kNoWindow;
+    int pressX = 0;
+    int pressY = 0;
+    int releaseX = 0;
+    int releaseY = 0;
+};
+
+// A rectangle outlined on screen; the outline goes when the object goes.
+class IOutline {
+public:
+    virtual ~IOutline() = default;
+};
+
 class IPlatform {
 public:
     virtual ~IPlatform() = default;
@@ -55,6 +72,21 @@ public:
         (void)changed;
         return nullptr;
     }
+
+    // Picking and showing a rectangle.
+    // Lets the user drag on the screen with a cross pointer, the dragged rectangle outlined
+    // meanwhile; returns when the button is released. The arrow keys move the pointer by one
+    // pixel and Enter presses or releases the button. False when the user cancelled (Escape, a
+    // right click: error stays empty) or the pick could not begin (error says why). Every grab
+    // it takes is released before it returns.
+    virtual bool PickDrag(PickedDrag& drag, std::string& error) = 0;
+    // Outlines w x h at (x, y) from the window's outer top-left corner, just outside the
+    // rectangle so that its own pixels stay in view, above every window, until the result goes.
+    // Null when the window is gone.
+    virtual std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) = 0;
+    // The window of another application that the user worked in last: the topmost one below
+    // our own windows (panels, docks and the desktop left out); kNoWindow when there is none.
+    virtual WindowId GetLastForeignWindow() = 0;
 
     // The process.
     virtual std::string GetModuleFileName() = 0;

@@ -44,6 +44,12 @@ void CWnd::MoveWindow(const Rect& outer, bool repaint) {
     }
 }
 
+void CWnd::ShowWindow(bool visible) {
+    if (m_peer != nullptr) {
+        m_peer->ShowWindow(visible);
+    }
+}
+
 void CWnd::ModifyStyle(std::uint32_t remove, std::uint32_t add) {
     if (m_peer != nullptr) {
         m_peer->ModifyStyle(remove, add);

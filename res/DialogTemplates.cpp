@@ -29,7 +29,7 @@ DialogTemplate MakeConfigTemplate() {
     DialogTemplate d;
     d.id = IDD_CONFIG;
     d.caption = "Config";
-    d.cx = 213;
+    d.cx = 259;
     d.cy = 100;
     d.style = 0x90C010C2;
     d.exStyle = 0x00040080;
@@ -61,6 +61,9 @@ DialogTemplate MakeConfigTemplate() {
         {-1, K::Label, "Quality (0-100):", 52, 57, 48, 9, 0x50020000, 0},
         // Beside the pause, whose meaning it changes: the longest wait instead of the wait.
         {IDC_AUTOPAUSE, K::AutoCheck, "Auto pause", 82, 85, 60, 9, 0x50010003, 0},
+        // A column right of "Render Display": drag the rectangle on the target, or see it there.
+        {IDC_PICK, K::PushButton, "Pick", 215, 4, 40, 14, 0x50010000, 0},
+        {IDC_SHOW, K::PushButton, "Show", 215, 21, 40, 14, 0x50010000, 0},
     };
     return d;
 }

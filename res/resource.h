@@ -21,3 +21,5 @@ constexpr int IDC_JPG = 1009;
 constexpr int IDC_QUALITY = 1010;
 constexpr int IDC_PNG = 1011;
 constexpr int IDC_AUTOPAUSE = 1020;
+constexpr int IDC_PICK = 1025;
+constexpr int IDC_SHOW = 1026;

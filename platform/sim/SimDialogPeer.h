@@ -34,6 +34,7 @@ public:
     std::uint32_t ExStyle() const { return m_exStyle; }
     const IconImage* Icon(bool big) const { return big ? m_bigIcon : m_smallIcon; }
     int MoveCount() const { return m_moves; }
+    bool Visible() const { return m_visible; }
 
     // IDialogPeer
     int RunModal() override;
@@ -47,6 +48,7 @@ public:
     Rect GetWindowRect() const override { return m_rect; }
     Rect GetClientRect() const override;
     void MoveWindow(const Rect& outer, bool repaint) override;
+    void ShowWindow(bool visible) override { m_visible = visible; }
     void ModifyStyle(std::uint32_t remove, std::uint32_t add) override;
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) override;
     void SetIcon(const IconImage& icon, bool big) override;
@@ -72,6 +74,7 @@ private:
     const IconImage* m_bigIcon = nullptr;
     const IconImage* m_smallIcon = nullptr;
     int m_moves = 0;
+    bool m_visible = true;
     bool m_ended = false;
     int m_result = -1;
 };

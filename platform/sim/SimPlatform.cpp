@@ -88,6 +88,40 @@ void SimPlatform::CloseWindow(WindowId id) {
 
 void SimPlatform::SetForeground(WindowId id) {
     m_foreground = id;
+    if (m_windows.count(id) != 0) {
+        m_lastForeign = id;
+    }
+}
+
+bool SimPlatform::PickDrag(PickedDrag& drag, std::string& error) {
+    return m_pickScript && m_pickScript(drag, error);
+}
+
+namespace {
+class SimOutlineHold : public IOutline {
+public:
+    SimOutlineHold(std::shared_ptr<std::vector<SimOutline>> outlines, std::size_t index)
+        : m_outlines(std::move(outlines)), m_index(index) {}
+    ~SimOutlineHold() override { (*m_outlines)[m_index].shown = false; }
+
+private:
+    std::shared_ptr<std::vector<SimOutline>> m_outlines;
+    std::size_t m_index;
+};
+} // namespace
+
+std::unique_ptr<IOutline> SimPlatform::ShowOutline(WindowId window, int x, int y, int w, int h) {
+    const auto it = m_windows.find(window);
+    if (it == m_windows.end() || !it->second.alive) {
+        return nullptr;
+    }
+    m_outlines->push_back({window, x, y, w, h, true});
+    return std::make_unique<SimOutlineHold>(m_outlines, m_outlines->size() - 1);
+}
+
+WindowId SimPlatform::GetLastForeignWindow() {
+    const auto it = m_windows.find(m_lastForeign);
+    return it != m_windows.end() && it->second.alive ? m_lastForeign : kNoWindow;
 }
 
 void SimPlatform::SetTitle(WindowId id, const std::string& title) {

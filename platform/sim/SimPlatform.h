@@ -27,6 +27,13 @@ struct SimWindow {
     std::string keyFailure;
 };
 
+// An outline ShowOutline put on screen.
+struct SimOutline {
+    WindowId window = kNoWindow;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool shown = true; // until the program lets it go
+};
+
 struct SimMessageBox {
     WindowId window = kNoWindow; // the foreground window while the box is open
     std::string text;
@@ -92,6 +99,16 @@ public:
         m_boxScript = std::move(script);
     }
 
+    // --- Picking ---
+    // Plays the user's part in PickDrag: fills the drag and returns true, or returns false
+    // (cancelled; with an error, the pick could not begin). Without a script a pick is
+    // cancelled.
+    void SetPickScript(std::function<bool(PickedDrag&, std::string&)> script) {
+        m_pickScript = std::move(script);
+    }
+    // Every outline shown so far, in order; the program's hold on each decides `shown`.
+    const std::vector<SimOutline>& Outlines() const { return *m_outlines; }
+
     // --- The process ---
     std::string moduleFileName = "/opt/layercopier/layercopier";
     std::string currentDirectory = "/home/user";
@@ -108,6 +125,9 @@ public:
     std::string GetModuleFileName() override { return moduleFileName; }
     std::string GetCurrentDirectory() override { return currentDirectory; }
     std::string GetUserHomeDirectory() override { return homeDirectory; }
+    bool PickDrag(PickedDrag& drag, std::string& error) override;
+    std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
+    WindowId GetLastForeignWindow() override;
     bool IsOwnWindow(WindowId window) override;
     std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
                                                   const DialogTemplate& dialog) override;
@@ -144,6 +164,8 @@ private:
     std::map<WindowId, SimWindow> m_windows;
     WindowId m_nextId = 100;
     WindowId m_foreground = kNoWindow;
+    // The last window of another application that SetForeground made the foreground one.
+    WindowId m_lastForeign = kNoWindow;
     int m_depth = 32;
     std::string m_grabFailure;
     std::vector<std::uint8_t> m_grabBuffer;
@@ -156,6 +178,11 @@ private:
 
     bool m_watchable = true;
     std::vector<Watch*> m_watches;
+
+    std::function<bool(PickedDrag&, std::string&)> m_pickScript;
+    // Shared with the outlines handed out, which may outlive a test's look at them.
+    std::shared_ptr<std::vector<SimOutline>> m_outlines =
+        std::make_shared<std::vector<SimOutline>>();
 
     std::function<void(SimDialogPeer&)> m_script;
     std::function<void(const SimMessageBox&)> m_boxScript;

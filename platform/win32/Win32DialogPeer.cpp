@@ -204,6 +204,17 @@ void Win32DialogPeer::MoveWindow(const Rect& outer, bool repaint) {
     }
 }
 
+// Shown again, the dialog takes the focus back, as it had it before it stepped aside.
+void Win32DialogPeer::ShowWindow(bool visible) {
+    if (m_hwnd == nullptr) {
+        return;
+    }
+    ::ShowWindow(m_hwnd, visible ? SW_SHOW : SW_HIDE);
+    if (visible) {
+        SetForegroundWindow(m_hwnd);
+    }
+}
+
 // As the framework does without flags: the bits change, the frame is not recomputed. A top-level
 // window never takes WS_CHILD (the main window asks for it): the system would then treat it as a
 // child of the desktop, and under Wine dragging its caption throws it off the screen.

@@ -31,6 +31,7 @@ public:
     Rect GetWindowRect() const override;
     Rect GetClientRect() const override;
     void MoveWindow(const Rect& outer, bool repaint) override;
+    void ShowWindow(bool visible) override;
     void ModifyStyle(std::uint32_t remove, std::uint32_t add) override;
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) override;
     void SetIcon(const IconImage& icon, bool big) override;

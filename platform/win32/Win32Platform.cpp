@@ -1,6 +1,8 @@
 #include "platform/win32/Win32Platform.h"
 
 #include "platform/win32/Win32DialogPeer.h"
+#include "platform/win32/Win32Outline.h"
+#include "platform/win32/Win32Picker.h"
 #include "platform/win32/Win32Text.h"
 
 Win32Platform::Win32Platform(HINSTANCE instance) : m_instance(instance) {}
@@ -39,6 +41,57 @@ bool Win32Platform::IsOwnWindow(WindowId window) {
 bool Win32Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h,
                                      ScreenBitmap& frame, std::string& error) {
     return m_grabber.Grab(ToHwnd(window), x, y, w, h, frame, error);
+}
+
+bool Win32Platform::PickDrag(PickedDrag& drag, std::string& error) {
+    return Win32Picker(m_instance).Pick(drag, error);
+}
+
+// The outer rectangle's corner is the origin GetWindowDC, and so every grab, counts from.
+std::unique_ptr<IOutline> Win32Platform::ShowOutline(WindowId window, int x, int y, int w, int h) {
+    RECT outer{};
+    if (!IsWindow(ToHwnd(window)) || !::GetWindowRect(ToHwnd(window), &outer)) {
+        return nullptr;
+    }
+    auto outline = std::make_unique<Win32Outline>(m_instance);
+    if (!outline->Place(static_cast<long>(outer.left) + x, static_cast<long>(outer.top) + y, w,
+                        h)) {
+        return nullptr;
+    }
+    return outline;
+}
+
+namespace {
+struct ForeignSearch {
+    Win32Platform* platform;
+    HWND found = nullptr;
+};
+
+// EnumWindows goes from the top of the Z order down.
+BOOL CALLBACK TakeFirstForeign(HWND window, LPARAM lParam) {
+    auto& search = *reinterpret_cast<ForeignSearch*>(lParam);
+    const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+    const bool clickThrough =
+        (exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
+    RECT rect{};
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    const std::string className = name;
+    if (!IsWindowVisible(window) || IsIconic(window) || clickThrough ||
+        !::GetWindowRect(window, &rect) || rect.right <= rect.left || rect.bottom <= rect.top ||
+        search.platform->IsOwnWindow(Win32Platform::ToWindowId(window)) ||
+        className == "Shell_TrayWnd" || className == "Progman" || className == "WorkerW") {
+        return TRUE;
+    }
+    search.found = window;
+    return FALSE;
+}
+} // namespace
+
+WindowId Win32Platform::GetLastForeignWindow() {
+    ForeignSearch search{this};
+    EnumWindows(&TakeFirstForeign, reinterpret_cast<LPARAM>(&search));
+    return ToWindowId(search.found);
 }
 
 std::string Win32Platform::GetModuleFileName() {

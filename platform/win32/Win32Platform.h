@@ -18,6 +18,10 @@ public:
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
 
+    bool PickDrag(PickedDrag& drag, std::string& error) override;
+    std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
+    WindowId GetLastForeignWindow() override;
+
     std::string GetModuleFileName() override;
     std::string GetCurrentDirectory() override;
     // Windows keeps the default output base at "C:\buffer": no home directory is needed.

@@ -125,7 +125,7 @@ int FltkDialogPeer::RunModal() {
     FltkModalLoop loop([this] { dialog_input::PressEscape(m_owner); });
     m_owner.OnInitDialog();
     if (!m_ended) {
-        Show();
+        Show(true);
         loop.Run([this] { return m_ended; });
     }
     m_timers.KillAll();
@@ -135,10 +135,12 @@ int FltkDialogPeer::RunModal() {
     return m_result;
 }
 
-void FltkDialogPeer::Show() {
+void FltkDialogPeer::Show(bool first) {
     DialogWindow& window = *m_window;
-    if (Has(m_template.style, ws::kDsCenterMouse)) {
+    if (first && Has(m_template.style, ws::kDsCenterMouse)) {
         window.hotspot(window.w() / 2, window.h() / 2);
+    } else if (!first) {
+        window.KeepPosition();
     }
     window.show();
     // The window manager only learns these from a shown window.
@@ -152,6 +154,19 @@ void FltkDialogPeer::Show() {
         RemoveCloseFunction(window);
     }
     ActivateWindow(window);
+}
+
+void FltkDialogPeer::ShowWindow(bool visible) {
+    if (!m_window || visible == (m_window->shown() != 0)) {
+        return;
+    }
+    if (visible) {
+        Show(false);
+    } else {
+        m_window->hide();
+    }
+    // Off (or on) the screen before anything else looks at it, on whatever connection.
+    XSync(fl_display, False);
 }
 
 void FltkDialogPeer::EndModal(int result) {

@@ -41,6 +41,7 @@ public:
     Rect GetWindowRect() const override;
     Rect GetClientRect() const override;
     void MoveWindow(const Rect& outer, bool repaint) override;
+    void ShowWindow(bool visible) override;
     void ModifyStyle(std::uint32_t remove, std::uint32_t add) override;
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) override;
     void SetIcon(const IconImage& icon, bool big) override;
@@ -57,7 +58,8 @@ private:
     };
 
     void Build();
-    void Show();
+    // The first show places a DS_CENTERMOUSE dialog on the pointer; a later one keeps its place.
+    void Show(bool first);
     int CaptionHeight() const { return m_ownCaption ? FltkCaptionBar::kHeight : 0; }
     const Item* FindItem(int controlId) const;
 

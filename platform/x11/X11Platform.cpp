@@ -57,6 +57,22 @@ std::unique_ptr<IWindowWatch> X11Platform::WatchWindow(WindowId window, const Wa
     return std::make_unique<X11WindowWatch>(*m_windows, window);
 }
 
+// The pick runs on the connection of other applications' windows and holds the event loop of
+// our own until it ends: timers wait, so that no key of a run in progress goes to the pick's
+// keyboard grab instead of the target, and no frame is grabbed with the outline in it.
+bool X11Platform::PickDrag(PickedDrag& drag, std::string& error) {
+    return m_windows->PickDrag(drag, error);
+}
+
+std::unique_ptr<IOutline> X11Platform::ShowOutline(WindowId window, int x, int y, int w, int h) {
+    return m_windows->ShowOutline(window, x, y, w, h);
+}
+
+WindowId X11Platform::GetLastForeignWindow() {
+    return m_windows->GetLastForeignWindow(
+        [this](WindowId window) { return m_ui->IsOwnWindow(window); });
+}
+
 std::string X11Platform::GetModuleFileName() {
     return ExecutablePath();
 }

@@ -26,6 +26,10 @@ public:
     std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
                                               WindowChanged changed) override;
 
+    bool PickDrag(PickedDrag& drag, std::string& error) override;
+    std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
+    WindowId GetLastForeignWindow() override;
+
     std::string GetModuleFileName() override;
     std::string GetCurrentDirectory() override;
     std::string GetUserHomeDirectory() override;

@@ -81,6 +81,16 @@ bool FindFrame(Display* display, Window window, FramePlace& place) {
     return true;
 }
 
+bool OuterOrigin(Display* display, Window window, int& x, int& y) {
+    FramePlace place;
+    if (!FindFrame(display, window, place)) {
+        return false;
+    }
+    x = place.x;
+    y = place.y;
+    return true;
+}
+
 bool IsSameOrInside(Display* display, Window window, Window ancestor) {
     for (int depth = 0; depth < kMaxDepth && window != None; ++depth) {
         if (window == ancestor) {

@@ -21,6 +21,10 @@ struct FramePlace {
 };
 bool FindFrame(Display* display, Window window, FramePlace& place);
 
+// The outer top-left corner of the window's frame in screen pixels (FindFrame's x and y): the
+// origin of every rectangle the program grabs. False when the window is gone.
+bool OuterOrigin(Display* display, Window window, int& x, int& y);
+
 // True when `window` is `ancestor` or lies inside it.
 bool IsSameOrInside(Display* display, Window window, Window ancestor);
 

@@ -14,6 +14,8 @@
 
 #include "platform/Platform.h"
 #include "platform/x11/X11ErrorTrap.h"
+#include "platform/x11/X11Outline.h"
+#include "platform/x11/X11Picker.h"
 #include "platform/x11/X11Property.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "platform/x11/X11TargetWatch.h"
@@ -80,6 +82,10 @@ struct X11Windows::Connection {
     Atom netWmName = None;
     Atom utf8String = None;
     Atom wmState = None;
+    Atom netClientListStacking = None;
+    Atom netWmWindowType = None;
+    Atom netWmWindowTypeDesktop = None;
+    Atom netWmWindowTypeDock = None;
     // The DAMAGE extension's first event number; -1 when the server has none.
     int damageEventBase = -1;
     // Declared after the display, so they are torn down while the display is still open.
@@ -90,7 +96,38 @@ struct X11Windows::Connection {
     WindowChanged watchChanged;
 
     bool WindowManagerKeepsActiveWindow();
+    // A panel, dock or desktop: never what the user means by a window.
+    bool IsDeskFurniture(Window client);
+    // The client and outer origin of the root's child under a press; kNoWindow for none.
+    X11Picker::Target TargetAt(Window rootChild);
 };
+
+bool X11Windows::Connection::IsDeskFurniture(Window client) {
+    const auto types = ReadLongsProperty(display.get(), client, netWmWindowType, XA_ATOM, 16);
+    return std::any_of(types.begin(), types.end(), [&](unsigned long type) {
+        return type == netWmWindowTypeDesktop || type == netWmWindowTypeDock;
+    });
+}
+
+X11Picker::Target X11Windows::Connection::TargetAt(Window rootChild) {
+    if (rootChild == None) {
+        return {};
+    }
+    Display* d = display.get();
+    X11ErrorTrap trap(d);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, rootChild, &attributes) == 0 || attributes.override_redirect) {
+        return {};
+    }
+    const Window client = ClientWindowOf(d, rootChild, wmState);
+    X11Picker::Target target;
+    if (client == None || IsDeskFurniture(client) ||
+        !OuterOrigin(d, client, target.originX, target.originY) || trap.Failed()) {
+        return {};
+    }
+    target.window = client;
+    return target;
+}
 
 // A window manager that has gone leaves _NET_SUPPORTED behind; its check window tells.
 bool X11Windows::Connection::WindowManagerKeepsActiveWindow() {
@@ -133,9 +170,16 @@ bool X11Windows::Open(const char* displayName, std::string& error) {
         connection->damageEventBase = event;
     }
 
-    const char* names[] = {"_NET_SUPPORTED",     "_NET_SUPPORTING_WM_CHECK",
-                           "_NET_ACTIVE_WINDOW", "_NET_WM_NAME",
-                           "UTF8_STRING",        "WM_STATE"};
+    const char* names[] = {"_NET_SUPPORTED",
+                           "_NET_SUPPORTING_WM_CHECK",
+                           "_NET_ACTIVE_WINDOW",
+                           "_NET_WM_NAME",
+                           "UTF8_STRING",
+                           "WM_STATE",
+                           "_NET_CLIENT_LIST_STACKING",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_DESKTOP",
+                           "_NET_WM_WINDOW_TYPE_DOCK"};
     Atom atoms[std::size(names)] = {};
     if (!XInternAtoms(d, const_cast<char**>(names), std::size(names), False, atoms)) {
         error = "the X server did not name the window properties";
@@ -147,6 +191,10 @@ bool X11Windows::Open(const char* displayName, std::string& error) {
     connection->netWmName = atoms[3];
     connection->utf8String = atoms[4];
     connection->wmState = atoms[5];
+    connection->netClientListStacking = atoms[6];
+    connection->netWmWindowType = atoms[7];
+    connection->netWmWindowTypeDesktop = atoms[8];
+    connection->netWmWindowTypeDock = atoms[9];
     connection->grabber = std::make_unique<X11ScreenGrabber>(d);
     m_connection = std::move(connection);
     return true;
@@ -316,6 +364,73 @@ bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, S
                                        w, h, frame, error);
 }
 
+bool X11Windows::PickDrag(PickedDrag& drag, std::string& error) {
+    if (!m_connection) {
+        error = "not connected to an X display";
+        return false;
+    }
+    Connection& connection = *m_connection;
+    X11Picker picker(connection.display.get(), connection.root,
+                     [&connection](Window rootChild) { return connection.TargetAt(rootChild); });
+    return picker.Pick(drag, error);
+}
+
+std::unique_ptr<IOutline> X11Windows::ShowOutline(WindowId window, int x, int y, int w, int h) {
+    std::string error;
+    Display* d = DisplayFor(window, error);
+    if (d == nullptr) {
+        return nullptr;
+    }
+    int originX = 0;
+    int originY = 0;
+    {
+        X11ErrorTrap trap(d);
+        if (!OuterOrigin(d, static_cast<Window>(window), originX, originY) || trap.Failed()) {
+            return nullptr;
+        }
+    }
+    auto outline = std::make_unique<X11Outline>(d, m_connection->root);
+    if (!outline->Place(static_cast<long>(originX) + x, static_cast<long>(originY) + y, w, h)) {
+        return nullptr;
+    }
+    return outline;
+}
+
+WindowId X11Windows::GetLastForeignWindow(const std::function<bool(WindowId)>& isOwn) {
+    if (!m_connection) {
+        return kNoWindow;
+    }
+    Display* d = m_connection->display.get();
+    X11ErrorTrap trap(d);
+    // Bottom first in both lists.
+    std::vector<unsigned long> stacking = ReadLongsProperty(
+        d, m_connection->root, m_connection->netClientListStacking, XA_WINDOW, 65536);
+    const bool managed = !stacking.empty() && m_connection->WindowManagerKeepsActiveWindow();
+    if (!managed) {
+        stacking.clear();
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d, m_connection->root, &root, &parent, &children, &count) != 0) {
+            const XFreePtr<Window> owned(children);
+            stacking.assign(children, children + count);
+        }
+    }
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(d, *it, &attributes) == 0 || attributes.map_state != IsViewable ||
+            attributes.override_redirect) {
+            continue;
+        }
+        const Window client = managed ? *it : ClientWindowOf(d, *it, m_connection->wmState);
+        if (client != None && !isOwn(client) && !m_connection->IsDeskFurniture(client)) {
+            return client;
+        }
+    }
+    return kNoWindow;
+}
+
 bool X11Windows::UsesSharedMemory() const {
     return m_connection && m_connection->grabber->UsesShm();
 }
@@ -393,8 +508,7 @@ void X11Windows::Pump() {
         return;
     }
     ReadEvents();
-    if (m_connection->watch && m_connection->watch->TakeChanged() &&
-        m_connection->watchChanged) {
+    if (m_connection->watch && m_connection->watch->TakeChanged() && m_connection->watchChanged) {
         // The report may end the watch: it runs on a copy.
         const WindowChanged changed = m_connection->watchChanged;
         changed();

@@ -2,9 +2,11 @@
 // and grabs. Uses a display connection of its own; X errors never end the process.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/Platform.h"
 #include "platform/ScreenBitmap.h"
 #include "platform/Types.h"
 #include "platform/WindowWatch.h"
@@ -37,6 +39,17 @@ public:
     // and from then on its title is read once per change.
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error);
+
+    // IPlatform::PickDrag on this connection; the window is the client of the top-level under
+    // the press, its origin the one GrabWindowPixels uses. Panels, docks, the desktop and
+    // override-redirect windows (menus, tooltips) are no window.
+    bool PickDrag(PickedDrag& drag, std::string& error);
+    // IPlatform::ShowOutline: override-redirect bars on this connection.
+    std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h);
+    // IPlatform::GetLastForeignWindow: the topmost viewable client, in the window manager's
+    // stacking order (_NET_CLIENT_LIST_STACKING) when it keeps one, else the root's, that is
+    // neither ours (isOwn) nor a panel, dock or desktop.
+    WindowId GetLastForeignWindow(const std::function<bool(WindowId)>& isOwn);
 
     // Whether grabs go through shared memory; false on a remote display or before Open.
     bool UsesSharedMemory() const;

@@ -125,6 +125,11 @@ protected:
     XWindow OpenConfig() {
         const Point cfg = MainButton(IDC_CFG);
         session.ClickMain(cfg.x, cfg.y);
+        return WaitConfigDialog();
+    }
+
+    // The configuration dialog once it shows with the focus; 0 when it did not.
+    XWindow WaitConfigDialog() {
         XWindow dialog = 0;
         session.WaitFor(
             [&] {

@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -193,6 +194,18 @@ std::optional<DesktopUser::Geometry> DesktopUser::FrameGeometryOf(Window window)
     return std::nullopt;
 }
 
+std::optional<DesktopUser::Extents> DesktopUser::FrameExtentsOf(Window window) const {
+    const auto property =
+        ReadProperty(m_display, window, XInternAtom(m_display, "_NET_FRAME_EXTENTS", False));
+    if (!property || property->type != XA_CARDINAL || property->format != 32 ||
+        property->count != 4) {
+        return std::nullopt;
+    }
+    long values[4] = {};
+    std::memcpy(values, property->bytes.data(), sizeof values);
+    return Extents{values[0], values[1], values[2], values[3]};
+}
+
 void DesktopUser::MoveTo(int x, int y) {
     XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
     Sync(m_display);
@@ -251,6 +264,32 @@ void DesktopUser::Key(const std::string& keysym, const std::string& modifier) {
         XTestFakeKeyEvent(m_display, held, False, CurrentTime);
     }
     Sync(m_display);
+}
+
+void DesktopUser::Button(bool down, int button) {
+    XTestFakeButtonEvent(m_display, static_cast<unsigned>(button), down ? True : False,
+                         CurrentTime);
+    Sync(m_display);
+}
+
+bool DesktopUser::PointerGrabbedByOther() {
+    const int status = XGrabPointer(m_display, DefaultRootWindow(m_display), False, 0,
+                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (status == GrabSuccess) {
+        XUngrabPointer(m_display, CurrentTime);
+    }
+    Sync(m_display);
+    return status == AlreadyGrabbed || status == GrabFrozen;
+}
+
+bool DesktopUser::KeyboardGrabbedByOther() {
+    const int status = XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync,
+                                     GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) {
+        XUngrabKeyboard(m_display, CurrentTime);
+    }
+    Sync(m_display);
+    return status == AlreadyGrabbed || status == GrabFrozen;
 }
 
 void DesktopUser::HoldKey(const std::string& keysym, bool down) {

@@ -56,11 +56,24 @@ public:
     // The same for the window manager's frame around it (the ancestor that is a root child).
     std::optional<Geometry> FrameGeometryOf(XWindow window) const;
 
+    // The window manager's decoration around the window (_NET_FRAME_EXTENTS): left, right,
+    // top, bottom; nothing when it tells none.
+    struct Extents {
+        long left = 0, right = 0, top = 0, bottom = 0;
+    };
+    std::optional<Extents> FrameExtentsOf(XWindow window) const;
+
     void MoveTo(int x, int y);
     void ClickAt(int x, int y);
     void DoubleClickAt(int x, int y);
     // Button 1 pressed at the first point, moved in steps, released at the second.
     void Drag(int fromX, int fromY, int toX, int toY);
+    // A button (1 the left, 3 the right) pressed (down) or released where the pointer is.
+    void Button(bool down, int button = 1);
+    // Whether another client holds the pointer or the keyboard: this connection tries to take
+    // each and lets it go at once.
+    bool PointerGrabbedByOther();
+    bool KeyboardGrabbedByOther();
     // One key by its keysym name ("Return", "Next", "a"), pressed and released; with
     // modifier ("Control_L", "Shift_L") held around it when given.
     void Key(const std::string& keysym, const std::string& modifier = "");

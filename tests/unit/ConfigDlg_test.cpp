@@ -174,4 +174,188 @@ TEST_F(ConfigDlgTest, EscapeAfterChangingEverythingStoresNothing) {
     EXPECT_EQ(app.m_bAutoPause, 0);
 }
 
+// Pick: the dialog steps aside while the user drags, and the edits take the rectangle from
+// the drag's two corners, whichever way it went. OK stores it; Escape drops it.
+TEST_F(ConfigDlgTest, PickFillsTheRectangleFromTheDragAndOkStoresIt) {
+    const WindowId target = sim.AddWindow("Preview");
+    const struct {
+        PickedDrag drag;
+        int x, y, w, h;
+    } cases[] = {
+        {{target, 10, 30, 110, 80}, 10, 30, 100, 50}, // down and right
+        {{target, 110, 80, 10, 30}, 10, 30, 100, 50}, // up and left
+        {{target, 50, 5, 20, 45}, 20, 5, 30, 40},     // down and left
+        {{target, -4, -2, 3, 1}, -4, -2, 7, 3},       // from outside the frame
+    };
+    for (const auto& c : cases) {
+        bool hiddenWhilePicking = false;
+        Run([&](SimDialogPeer& dlg) {
+            sim.SetPickScript([&](PickedDrag& drag, std::string&) {
+                hiddenWhilePicking = !dlg.Visible();
+                drag = c.drag;
+                return true;
+            });
+            dlg.Click(IDC_PICK);
+            EXPECT_TRUE(dlg.Visible());
+            EXPECT_EQ(dlg.GetItemText(IDC_X), std::to_string(c.x));
+            EXPECT_EQ(dlg.GetItemText(IDC_Y), std::to_string(c.y));
+            EXPECT_EQ(dlg.GetItemText(IDC_W), std::to_string(c.w));
+            EXPECT_EQ(dlg.GetItemText(IDC_H), std::to_string(c.h));
+            dlg.Click(IDOK);
+        });
+        EXPECT_TRUE(hiddenWhilePicking);
+        EXPECT_EQ(app.m_nX, c.x);
+        EXPECT_EQ(app.m_nY, c.y);
+        EXPECT_EQ(app.m_nW, c.w);
+        EXPECT_EQ(app.m_nH, c.h);
+    }
+}
+
+TEST_F(ConfigDlgTest, PickedRectangleIsDroppedByEscape) {
+    const WindowId target = sim.AddWindow("Preview");
+    sim.SetPickScript([&](PickedDrag& drag, std::string&) {
+        drag = {target, 1, 2, 30, 40};
+        return true;
+    });
+    const int result = Run([&](SimDialogPeer& dlg) {
+        dlg.Click(IDC_PICK);
+        EXPECT_EQ(dlg.GetItemText(IDC_W), "29");
+        dlg.PressEscape();
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(app.m_nX, 6);
+    EXPECT_EQ(app.m_nY, 46);
+    EXPECT_EQ(app.m_nW, 384);
+    EXPECT_EQ(app.m_nH, 288);
+}
+
+// Nothing picked leaves the edits as they were (typed values included): a cancelled pick, a
+// press on no window or on one of our own, a drag without area, and a pick that could not
+// begin, which alone says so in a message box.
+TEST_F(ConfigDlgTest, NothingPickedChangesNothing) {
+    const WindowId target = sim.AddWindow("Preview");
+    struct Case {
+        const char* what;
+        bool dragged;
+        PickedDrag drag;
+        std::string error;
+        bool ownWindow;
+    };
+    const Case cases[] = {
+        {"cancelled", false, {target, 1, 2, 30, 40}, "", false},
+        {"could not begin", false, {}, "the pointer is held by another program", false},
+        {"no window", true, {kNoWindow, 1, 2, 30, 40}, "", false},
+        {"our own window", true, {}, "", true},
+        {"no width", true, {target, 5, 2, 5, 40}, "", false},
+        {"no height", true, {target, 1, 9, 30, 9}, "", false},
+    };
+    for (const Case& c : cases) {
+        const std::size_t boxesBefore = sim.MessageBoxes().size();
+        Run([&](SimDialogPeer& dlg) {
+            dlg.Type(IDC_X, "77");
+            sim.SetPickScript([&](PickedDrag& drag, std::string& error) {
+                drag = c.drag;
+                if (c.ownWindow) {
+                    drag = {dlg.GetWindowId(), 1, 2, 30, 40};
+                }
+                error = c.error;
+                return c.dragged;
+            });
+            dlg.Click(IDC_PICK);
+            EXPECT_TRUE(dlg.Visible()) << c.what;
+            EXPECT_EQ(dlg.GetItemText(IDC_X), "77") << c.what;
+            EXPECT_EQ(dlg.GetItemText(IDC_Y), "46") << c.what;
+            EXPECT_EQ(dlg.GetItemText(IDC_W), "384") << c.what;
+            EXPECT_EQ(dlg.GetItemText(IDC_H), "288") << c.what;
+            dlg.Click(IDOK);
+        });
+        EXPECT_EQ(app.m_nX, 77) << c.what;
+        EXPECT_EQ(app.m_nW, 384) << c.what;
+        ASSERT_EQ(sim.MessageBoxes().size(), boxesBefore + (c.error.empty() ? 0 : 1)) << c.what;
+        if (!c.error.empty()) {
+            EXPECT_NE(sim.MessageBoxes().back().text.find(c.error), std::string::npos);
+        }
+    }
+}
+
+// Show outlines the edits' rectangle, typed or not yet stored, on the window the user had in
+// front before the dialog opened, and takes it away after two seconds.
+TEST_F(ConfigDlgTest, ShowOutlinesTheEditsOnThePreviousWindowForTwoSeconds) {
+    const WindowId target = sim.AddWindow("Preview");
+    sim.SetForeground(target);
+    Run([&](SimDialogPeer& dlg) {
+        dlg.Type(IDC_W, "120");
+        dlg.Click(IDC_SHOW);
+        ASSERT_EQ(sim.Outlines().size(), 1u);
+        const SimOutline& outline = sim.Outlines()[0];
+        EXPECT_EQ(outline.window, target);
+        EXPECT_EQ(outline.x, 6);
+        EXPECT_EQ(outline.y, 46);
+        EXPECT_EQ(outline.w, 120);
+        EXPECT_EQ(outline.h, 288);
+        sim.Advance(kOutlineShownMs - 1);
+        EXPECT_TRUE(sim.Outlines()[0].shown);
+        sim.Advance(1);
+        EXPECT_FALSE(sim.Outlines()[0].shown);
+        EXPECT_FALSE(sim.TimerRunning(dlg.Owner(), TIMER_OUTLINE));
+
+        // Pressed again while shown, the new outline replaces the old one and has its own two
+        // seconds.
+        dlg.Click(IDC_SHOW);
+        sim.Advance(1000);
+        dlg.Click(IDC_SHOW);
+        ASSERT_EQ(sim.Outlines().size(), 3u);
+        EXPECT_FALSE(sim.Outlines()[1].shown);
+        sim.Advance(1500);
+        EXPECT_TRUE(sim.Outlines()[2].shown);
+        dlg.Click(IDOK);
+    });
+    // Closing the dialog takes the outline with it.
+    EXPECT_FALSE(sim.Outlines()[2].shown);
+    EXPECT_EQ(sim.MessageBoxes().size(), 0u);
+}
+
+TEST_F(ConfigDlgTest, ShowAfterAPickOutlinesOnThePickedWindow) {
+    const WindowId before = sim.AddWindow("Editor");
+    const WindowId picked = sim.AddWindow("Preview");
+    sim.SetForeground(before);
+    sim.SetPickScript([&](PickedDrag& drag, std::string&) {
+        drag = {picked, 3, 4, 13, 24};
+        return true;
+    });
+    Run([&](SimDialogPeer& dlg) {
+        dlg.Click(IDC_PICK);
+        dlg.Click(IDC_SHOW);
+        dlg.Click(IDOK);
+    });
+    ASSERT_EQ(sim.Outlines().size(), 1u);
+    EXPECT_EQ(sim.Outlines()[0].window, picked);
+    EXPECT_EQ(sim.Outlines()[0].w, 10);
+}
+
+// Nothing to outline on, or nothing to outline: no outline; a message only for the first.
+TEST_F(ConfigDlgTest, ShowWithoutAWindowSaysSoAndWithoutAreaDoesNothing) {
+    Run([&](SimDialogPeer& dlg) {
+        dlg.Click(IDC_SHOW);
+        dlg.Click(IDOK);
+    });
+    EXPECT_EQ(sim.MessageBoxes().size(), 1u);
+
+    const WindowId target = sim.AddWindow("Preview");
+    sim.SetForeground(target);
+    Run([&](SimDialogPeer& dlg) {
+        dlg.Type(IDC_H, "0");
+        dlg.Click(IDC_SHOW);
+        dlg.Click(IDOK);
+    });
+    sim.CloseWindow(target);
+    Run([&](SimDialogPeer& dlg) {
+        dlg.Type(IDC_H, "5");
+        dlg.Click(IDC_SHOW);
+        dlg.Click(IDOK);
+    });
+    EXPECT_EQ(sim.Outlines().size(), 0u);
+    EXPECT_EQ(sim.MessageBoxes().size(), 2u);
+}
+
 } // namespace

@@ -206,6 +206,61 @@ TEST_F(Win32PlatformTest, TheOriginIsTheOuterCornerWithTheFrame) {
     EXPECT_NE(Rgb(frame, dx, dy - 1), Rgb(kRed)); // the caption or frame above the client
 }
 
+// The colour of a pixel of the screen, as 0xRRGGBB.
+std::uint32_t ScreenPixel(int x, int y) {
+    const HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return Rgb(colour);
+}
+
+// Black, white and black just outside the rectangle, counted from the outer corner as grabs
+// are; the rectangle's own pixels stay in view; nothing is left once the outline goes.
+TEST_F(Win32PlatformTest, OutlineLiesAroundTheRectangleUntilItGoes) {
+    const TargetWindow target(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 60, 70);
+    RECT outer{};
+    GetWindowRect(target.get(), &outer);
+    POINT client{0, 0};
+    ClientToScreen(target.get(), &client);
+    // Inside the red quadrant of the client area.
+    const int x = client.x - outer.left + 4;
+    const int y = client.y - outer.top + 4;
+    auto outline = platform.ShowOutline(target.id(), x, y, 12, 10);
+    ASSERT_NE(outline, nullptr);
+    TargetWindow::Pump();
+    const HWND window = FindWindowA("LayercopierOutline", nullptr);
+    ASSERT_NE(window, nullptr);
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    EXPECT_EQ(placed.left, outer.left + x - 3);
+    EXPECT_EQ(placed.top, outer.top + y - 3);
+    EXPECT_EQ(placed.right, outer.left + x + 12 + 3);
+    EXPECT_EQ(placed.bottom, outer.top + y + 10 + 3);
+    const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+    EXPECT_EQ(exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST),
+              WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST);
+
+    const int left = outer.left + x;
+    const int middle = outer.top + y + 5;
+    EXPECT_EQ(ScreenPixel(left - 3, middle), 0u);
+    EXPECT_EQ(ScreenPixel(left - 2, middle), Rgb(kWhite));
+    EXPECT_EQ(ScreenPixel(left - 1, middle), 0u);
+    EXPECT_EQ(ScreenPixel(left, middle), Rgb(kRed));
+    EXPECT_EQ(ScreenPixel(left + 6, middle), Rgb(kRed));
+
+    outline.reset();
+    EXPECT_EQ(FindWindowA("LayercopierOutline", nullptr), nullptr);
+}
+
+TEST_F(Win32PlatformTest, NoOutlineForAGoneWindow) {
+    WindowId gone = kNoWindow;
+    {
+        const TargetWindow target(WS_POPUP, 40, 50);
+        gone = target.id();
+    }
+    EXPECT_EQ(platform.ShowOutline(gone, 0, 0, 10, 10), nullptr);
+}
+
 // The rectangle's size is checked once, before any backend is asked (GrabWindowRegion).
 TEST_F(Win32PlatformTest, RefusesGoneWindowsInTheWordsOfEveryBackend) {
     TargetWindow target(WS_POPUP, 10, 10);

@@ -495,8 +495,8 @@ TEST(FltkConfigWindow, OpensCentredOnThePointerFramedWithoutCloseBoxAndAbove) {
 
     U().MoveTo(640, 500);
     RunWithScript(dialog, script);
-    // 213 x 100 dialog units.
-    EXPECT_EQ(client.w, 320);
+    // 259 x 100 dialog units: the original 213, and the column of Pick and Show.
+    EXPECT_EQ(client.w, 389);
     EXPECT_EQ(client.h, 163);
     EXPECT_NEAR(client.x + client.w / 2, 640, 1);
     EXPECT_NEAR(client.y + client.h / 2, 500, 1);

@@ -48,6 +48,9 @@ public:
     bool GrabWindowPixels(WindowId, int, int, int, int, ScreenBitmap&, std::string&) override {
         return false;
     }
+    bool PickDrag(PickedDrag&, std::string&) override { return false; }
+    std::unique_ptr<IOutline> ShowOutline(WindowId, int, int, int, int) override { return nullptr; }
+    WindowId GetLastForeignWindow() override { return kNoWindow; }
     std::string GetModuleFileName() override { return "/test/fltk_test"; }
     std::string GetCurrentDirectory() override { return "/"; }
     std::string GetUserHomeDirectory() override { return "/"; }
