@@ -41,6 +41,8 @@ private:
     void Step();
     // The stop rule's end: caption back to the title, Start ready again; nothing is saved.
     void EndRun();
+    // Whether a target's title is one of our own windows' titles.
+    bool IsOwnTitle(const std::string& title) const;
     // Sends the key to the target; when it cannot be sent, ends the run and says so.
     bool SendKey(Key key);
     // Both timers stopped, the caption telling what failed, Start ready again, a message box.
@@ -51,6 +53,8 @@ private:
     // come back to its first layer.
     std::string m_sFirstTitle;
     FramePicture m_firstPicture;
+    // The frame saved last: the picture rule ends the run when the next one is the same.
+    FramePicture m_lastPicture;
 };
 
 // The text of the information box.
