@@ -1,5 +1,6 @@
 // CConfigDlg: edits the rectangle, pause, output path, image type and quality of the settings
-// record. OK stores every field at once, unchecked; Escape stores nothing.
+// record, and how a run ends: the stop rule, the first and next keys, the frame cap. OK stores
+// every field at once, unchecked; Escape stores nothing.
 #pragma once
 
 #include "platform/Dialog.h"

@@ -29,12 +29,6 @@ std::vector<KeyName> MakeList() {
     }
     return keys;
 }
-
-const KeyName& NameOf(Key key) {
-    const std::vector<KeyName>& keys = SendableKeys();
-    return *std::find_if(keys.begin(), keys.end(),
-                         [key](const KeyName& name) { return name.key == key; });
-}
 } // namespace
 
 const std::vector<KeyName>& SendableKeys() {
@@ -57,10 +51,18 @@ std::optional<Key> KeyFromKeysym(std::string_view name) {
     return std::nullopt;
 }
 
+std::size_t PlaceOf(Key key) {
+    const std::vector<KeyName>& keys = SendableKeys();
+    return static_cast<std::size_t>(
+        std::find_if(keys.begin(), keys.end(),
+                     [key](const KeyName& name) { return name.key == key; }) -
+        keys.begin());
+}
+
 const std::string& KeysymOf(Key key) {
-    return NameOf(key).keysym;
+    return SendableKeys()[PlaceOf(key)].keysym;
 }
 
 const std::string& WordsOf(Key key) {
-    return NameOf(key).words;
+    return SendableKeys()[PlaceOf(key)].words;
 }

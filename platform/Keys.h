@@ -3,6 +3,7 @@
 // Down", "A"), and the Key the backends deliver.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ const std::vector<KeyName>& SendableKeys();
 // The key a stored name stands for: the keysym names of the list, exactly as written, and Next
 // and Prior, X's other names for Page_Down and Page_Up. None for any other name.
 std::optional<Key> KeyFromKeysym(std::string_view name);
+// Where the key stands in SendableKeys().
+std::size_t PlaceOf(Key key);
 // The key's keysym name, as the settings file stores it.
 const std::string& KeysymOf(Key key);
 // The key as the user reads it.

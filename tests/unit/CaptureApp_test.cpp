@@ -435,7 +435,8 @@ TEST_F(CaptureAppTest, KeyNamesNotOnTheListReadAsTheDefaultsAndAreSavedSo) {
         {"0", "z", "0", "z"},
     };
     for (const auto& c : cases) {
-        WriteConfig(eleven + "m_sFirstKey=" + c.first + "\nm_sNextKey=" + c.next + "\n");
+        WriteConfig(
+            NativeLines(eleven + "m_sFirstKey=" + c.first + "\nm_sNextKey=" + c.next + "\n"));
         m_app.ExchangeSettings(true);
         EXPECT_EQ(m_app.m_sFirstKey, c.readFirst) << c.first;
         EXPECT_EQ(m_app.m_sNextKey, c.readNext) << c.next;
