@@ -391,7 +391,8 @@ std::string AppSettings::Text() const {
         << "m_sImgBase=" << imgBase << "\n"
         << "m_nDlgX=" << dlgX << "\n"
         << "m_nDlgY=" << dlgY << "\n"
-        << "m_bMin=" << min << "\n";
+        << "m_bMin=" << min << "\n"
+        << laterLines;
     return out.str();
 }
 

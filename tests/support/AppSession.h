@@ -102,6 +102,8 @@ struct AppSettings {
     int dlgX = 300;
     int dlgY = 0;
     int min = 0;
+    // Lines after the eleven, for the later settings: "m_nStopRule=1\n"...
+    std::string laterLines;
 
     std::string Text() const;
 };
