@@ -244,8 +244,9 @@ void CCaptureDlg::Step() {
     SetTimer(TIMER_STEP, app.m_nPause);
 }
 
-// The program's title (the main window's at rest, and its message boxes'), and the caption the
-// main window shows now, which the title rule's first step compares with.
+// The program's title, which the main window shows at rest, and the caption it shows now, which
+// the title rule's first step compares with. "Config" is left out: real windows bear that name,
+// and our own dialog is never taken as the target (IsOwnWindow).
 bool CCaptureDlg::IsOwnTitle(const std::string& title) const {
     return title == CaptureApp().m_sTitle || title == GetWindowText();
 }
