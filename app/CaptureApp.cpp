@@ -3,6 +3,7 @@
 #include "app/ProfileFile.h"
 #include "app/SettingsLocation.h"
 #include "capture/CaptureDlg.h"
+#include "platform/Keys.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -110,10 +111,35 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
     note(store.ExchangeOptional(bRead, &m_sNextKey, "m_sNextKey", kDefaultNextKey));
     note(store.ExchangeOptional(bRead, &m_nMaxFrames, "m_nMaxFrames", 0));
     note(store.ExchangeOptional(bRead, &m_bAutoPause, "m_bAutoPause", 0));
-    if (!bRead) {
+    if (bRead) {
+        ReplaceUnknownKeys();
+    } else {
         note(store.CommitWrites());
     }
     return saved;
+}
+
+void CCaptureApp::ReplaceUnknownKeys() {
+    if (m_sFirstKey == "none") {
+        m_sFirstKey.clear();
+    }
+    if (!m_sFirstKey.empty() && !KeyFromKeysym(m_sFirstKey)) {
+        m_sFirstKey = kDefaultFirstKey;
+    }
+    if (!KeyFromKeysym(m_sNextKey)) {
+        m_sNextKey = kDefaultNextKey;
+    }
+}
+
+std::optional<Key> CCaptureApp::FirstKey() const {
+    if (m_sFirstKey.empty()) {
+        return std::nullopt;
+    }
+    return KeyFromKeysym(m_sFirstKey).value_or(Key::Home);
+}
+
+Key CCaptureApp::NextKey() const {
+    return KeyFromKeysym(m_sNextKey).value_or(Key::PageDown);
 }
 
 void CCaptureApp::SetDefaults() {

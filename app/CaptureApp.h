@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "imaging/ImageType.h"
+#include "platform/Types.h"
 #include "platform/WinApp.h"
 
 // How a run learns that the target has shown its last layer (m_nStopRule).
@@ -29,6 +31,10 @@ public:
     void SetDefaults();
     // config.txt for m_sExeDir, as the last load or save found it.
     std::string SettingsFilePath() const;
+    // The keys a run sends, from m_sFirstKey (none when empty) and m_sNextKey; a name that is
+    // not on the list of platform/Keys.h gives the default key.
+    std::optional<Key> FirstKey() const;
+    Key NextKey() const;
 
     std::string m_sModulePath;
     std::string m_sExeDir;
@@ -48,12 +54,15 @@ public:
     // Settings beyond the first eleven: missing keys read as these defaults, and a save writes
     // them only when they differ from it or are already in the file.
     std::int32_t m_nStopRule = STOP_RULE_TITLE;
-    std::string m_sFirstKey = kDefaultFirstKey; // "" for none
+    std::string m_sFirstKey = kDefaultFirstKey; // "" for none ("none" in the file reads as "")
     std::string m_sNextKey = kDefaultNextKey;
-    std::int32_t m_nMaxFrames = 0; // 0: no limit
+    std::int32_t m_nMaxFrames = 0; // 0 or less: no limit
     std::int32_t m_bAutoPause = 0;
 
 private:
+    // Key names that no run could send are replaced by the defaults as they are read, so that
+    // the next save writes the defaults.
+    void ReplaceUnknownKeys();
     // A save that failed is told to the user, naming the file and the system's reason.
     void ReportSaveFailure(const std::string& reason);
 };

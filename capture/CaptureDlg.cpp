@@ -7,6 +7,7 @@
 #include "capture/FrameNaming.h"
 #include "config/ConfigDlg.h"
 #include "imaging/GrabWindowRegion.h"
+#include "platform/Keys.h"
 #include "platform/Platform.h"
 #include "res/AppIcon.h"
 #include "res/DialogTemplates.h"
@@ -19,11 +20,6 @@ constexpr int kFirstStepDelayMs = 500;
 const char kLabelStart[] = "Start!";
 const char kLabelWaiting[] = "Click onto Render Display!";
 const char kLabelWorking[] = "working...";
-
-// The key's name as the user knows it from the keyboard.
-std::string KeyName(Key key) {
-    return key == Key::Home ? "Home" : "Page Down";
-}
 } // namespace
 
 CCaptureDlg::CCaptureDlg(CWnd* parent) : CDialog(CaptureDialogTemplate(), parent) {}
@@ -182,10 +178,13 @@ void CCaptureDlg::PollForTarget() {
     }
     KillTimer(TIMER_WAIT_TARGET);
     m_autoPause.End();
-    if (!SendKey(Key::Home)) {
+    // Without a first key the target is captured from the layer it shows.
+    const std::optional<Key> firstKey = CaptureApp().FirstKey();
+    if (firstKey && !SendKey(*firstKey)) {
         return;
     }
     m_nCounter = 0;
+    m_lastPicture = FramePicture{};
     SetDlgItemText(IDC_START, kLabelWorking);
     SetTimer(TIMER_STEP, kFirstStepDelayMs);
 }
@@ -195,7 +194,10 @@ void CCaptureDlg::Step() {
     KillTimer(TIMER_STEP);
     ++m_nCounter;
     m_sCurTitle = Platform().GetWindowText(m_pTarget);
-    if (m_sLastTitle == m_sCurTitle) {
+    const bool byPicture = app.m_nStopRule == STOP_RULE_PICTURE;
+    // The title rule: the title read before the last key is back. The picture rule looks past
+    // the title, but a target titled as our own windows are is none the user means to capture.
+    if (byPicture ? IsOwnTitle(m_sCurTitle) : m_sLastTitle == m_sCurTitle) {
         EndRun();
         return;
     }
@@ -209,6 +211,11 @@ void CCaptureDlg::Step() {
     // A viewer that wraps around shows its first layer again after the last: it has shown them
     // all, and would otherwise be captured until the disk is full.
     if (grabbed && m_nCounter > 1 && m_sCurTitle == m_sFirstTitle && picture == m_firstPicture) {
+        EndRun();
+        return;
+    }
+    // The picture rule: the last key changed no pixel, so the target has no further layer.
+    if (grabbed && byPicture && m_nCounter > 1 && picture == m_lastPicture) {
         EndRun();
         return;
     }
@@ -231,16 +238,28 @@ void CCaptureDlg::Step() {
         m_firstPicture = picture;
     }
     m_lastPicture = std::move(picture);
+    // The frame cap: this frame is the last one, and no key moves the target past it.
+    if (app.m_nMaxFrames > 0 && m_nCounter >= app.m_nMaxFrames) {
+        EndRun();
+        return;
+    }
     SetWindowText("saved: " + fileName);
-    if (!SendKey(Key::PageDown)) {
+    if (!SendKey(app.NextKey())) {
         return;
     }
     m_sLastTitle = m_sCurTitle;
     SetTimer(TIMER_STEP, app.m_nPause);
     if (app.m_bAutoPause != 0) {
         m_autoPause.Begin(m_pTarget, {app.m_nX, app.m_nY, app.m_nW, app.m_nH}, m_sLastTitle,
-                          m_lastPicture, app.m_nStopRule == STOP_RULE_PICTURE);
+                          m_lastPicture, byPicture);
     }
+}
+
+// The program's title, which the main window shows at rest, and the caption it shows now, which
+// the title rule's first step compares with. "Config" is left out: real windows bear that name,
+// and our own dialog is never taken as the target (IsOwnWindow).
+bool CCaptureDlg::IsOwnTitle(const std::string& title) const {
+    return title == CaptureApp().m_sTitle || title == GetWindowText();
 }
 
 void CCaptureDlg::EndRun() {
@@ -256,7 +275,7 @@ bool CCaptureDlg::SendKey(Key key) {
     if (Platform().PostKey(m_pTarget, key, reason)) {
         return true;
     }
-    const std::string name = KeyName(key);
+    const std::string& name = WordsOf(key);
     EndRunOnFailure("key failed: " + name, "The key " + name +
                                                " could not be sent to the target window, so the "
                                                "run has stopped.\n\n" +

@@ -42,6 +42,8 @@ private:
     void Step();
     // The stop rule's end: caption back to the title, Start ready again; nothing is saved.
     void EndRun();
+    // Whether a target's title is one of our own windows' titles.
+    bool IsOwnTitle(const std::string& title) const;
     // Sends the key to the target; when it cannot be sent, ends the run and says so.
     bool SendKey(Key key);
     // Both timers stopped, the caption telling what failed, Start ready again, a message box.
@@ -52,7 +54,8 @@ private:
     // come back to its first layer.
     std::string m_sFirstTitle;
     FramePicture m_firstPicture;
-    // The previous frame's pixels: what the target showed before the last next key.
+    // The previous frame's pixels: what the target showed before the last next key. The picture
+    // rule ends the run when the next frame is the same.
     FramePicture m_lastPicture;
     // With auto pause on, ends the wait after a next key as soon as the target shows its next
     // layer.

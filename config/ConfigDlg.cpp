@@ -6,9 +6,14 @@
 #include "app/CaptureApp.h"
 #include "app/TextConversion.h"
 #include "capture/FrameNaming.h"
+#include "platform/Keys.h"
 #include "platform/WinApp.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"
+
+namespace {
+const char kNoKeyWords[] = "(none)";
+} // namespace
 
 CConfigDlg::CConfigDlg(CWnd* parent) : CDialog(ConfigDialogTemplate(), parent) {}
 
@@ -30,6 +35,21 @@ bool CConfigDlg::OnInitDialog() {
     CheckDlgButton(IDC_AUTOPAUSE, app.m_bAutoPause != 0);
     // Before this dialog shows: the window the user had in front when pressing Cfg.
     m_showTarget = Platform().GetLastForeignWindow();
+
+    const bool byPicture = app.m_nStopRule == STOP_RULE_PICTURE;
+    CheckDlgButton(IDC_STOP_TITLE, !byPicture);
+    CheckDlgButton(IDC_STOP_PICTURE, byPicture);
+    // The first key's list begins with "none"; both then list every key in the same order.
+    const std::vector<KeyName>& keys = SendableKeys();
+    AddListItem(IDC_FIRST_KEY, kNoKeyWords);
+    for (const KeyName& key : keys) {
+        AddListItem(IDC_FIRST_KEY, key.words);
+        AddListItem(IDC_NEXT_KEY, key.words);
+    }
+    const std::optional<Key> firstKey = app.FirstKey();
+    SetListSelection(IDC_FIRST_KEY, firstKey ? static_cast<int>(PlaceOf(*firstKey)) + 1 : 0);
+    SetListSelection(IDC_NEXT_KEY, static_cast<int>(PlaceOf(app.NextKey())));
+    SetDlgItemText(IDC_MAX_FRAMES, FormatByPicture(app.m_nMaxFrames, ""));
     return true;
 }
 
@@ -46,6 +66,19 @@ void CConfigDlg::OnOK() {
                      : IsDlgButtonChecked(IDC_PNG) ? IMAGE_TYPE_PNG
                                                    : IMAGE_TYPE_JPG;
     app.m_bAutoPause = IsDlgButtonChecked(IDC_AUTOPAUSE) ? 1 : 0;
+    app.m_nStopRule = IsDlgButtonChecked(IDC_STOP_PICTURE) ? STOP_RULE_PICTURE : STOP_RULE_TITLE;
+    const std::vector<KeyName>& keys = SendableKeys();
+    const int first = GetListSelection(IDC_FIRST_KEY);
+    if (first == 0) {
+        app.m_sFirstKey.clear();
+    } else if (first > 0 && first <= static_cast<int>(keys.size())) {
+        app.m_sFirstKey = keys[static_cast<std::size_t>(first - 1)].keysym;
+    }
+    const int next = GetListSelection(IDC_NEXT_KEY);
+    if (next >= 0 && next < static_cast<int>(keys.size())) {
+        app.m_sNextKey = keys[static_cast<std::size_t>(next)].keysym;
+    }
+    app.m_nMaxFrames = TextToInt(GetDlgItemText(IDC_MAX_FRAMES));
     CDialog::OnOK();
 }
 

@@ -7,8 +7,14 @@
 using WindowId = std::uint64_t;
 constexpr WindowId kNoWindow = 0;
 
-// The two keys the program ever sends to a target window.
-enum class Key { Home, PageDown };
+// The keys the program can send to a target window; platform/Keys.h names them.
+// clang-format off
+enum class Key : std::uint8_t {
+    Home, End, PageUp, PageDown, Left, Right, Up, Down, Space, Return, Tab,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+};
+// clang-format on
 
 // A rectangle in screen pixels, edges as Win32 gives them (right and bottom exclusive).
 struct Rect {

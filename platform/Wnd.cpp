@@ -30,6 +30,22 @@ bool CWnd::IsDlgButtonChecked(int controlId) const {
     return m_peer != nullptr && m_peer->GetCheck(controlId);
 }
 
+void CWnd::AddListItem(int controlId, const std::string& text) {
+    if (m_peer != nullptr) {
+        m_peer->AddListItem(controlId, text);
+    }
+}
+
+void CWnd::SetListSelection(int controlId, int index) {
+    if (m_peer != nullptr) {
+        m_peer->SetListSelection(controlId, index);
+    }
+}
+
+int CWnd::GetListSelection(int controlId) const {
+    return m_peer != nullptr ? m_peer->GetListSelection(controlId) : -1;
+}
+
 Rect CWnd::GetWindowRect() const {
     return m_peer != nullptr ? m_peer->GetWindowRect() : Rect{};
 }

@@ -34,8 +34,11 @@ public:
     std::string GetWindowText() const;
     void SetDlgItemText(int controlId, const std::string& text);
     std::string GetDlgItemText(int controlId) const;
-    void CheckDlgButton(int controlId, bool checked); // BM_SETCHECK
-    bool IsDlgButtonChecked(int controlId) const;     // BM_GETCHECK
+    void CheckDlgButton(int controlId, bool checked);         // BM_SETCHECK
+    bool IsDlgButtonChecked(int controlId) const;             // BM_GETCHECK
+    void AddListItem(int controlId, const std::string& text); // CB_ADDSTRING
+    void SetListSelection(int controlId, int index);          // CB_SETCURSEL
+    int GetListSelection(int controlId) const;                // CB_GETCURSEL: -1 for none
     Rect GetWindowRect() const;
     Rect GetClientRect() const;
     void MoveWindow(const Rect& outer, bool repaint = true);

@@ -30,7 +30,7 @@ DialogTemplate MakeConfigTemplate() {
     d.id = IDD_CONFIG;
     d.caption = "Config";
     d.cx = 259;
-    d.cy = 100;
+    d.cy = 157;
     d.style = 0x90C010C2;
     d.exStyle = 0x00040080;
     d.fontName = "MS Sans Serif";
@@ -64,6 +64,18 @@ DialogTemplate MakeConfigTemplate() {
         // A column right of "Render Display": drag the rectangle on the target, or see it there.
         {IDC_PICK, K::PushButton, "Pick", 215, 4, 40, 14, 0x50010000, 0},
         {IDC_SHOW, K::PushButton, "Show", 215, 21, 40, 14, 0x50010000, 0},
+        // How a run ends and which keys drive it, below the rest. The stop rules are a radio
+        // group of their own: the first starts it, the label after the second ends it.
+        {-1, K::GroupBox, "Run", 0, 102, 211, 54, 0x50000007, 0},
+        {IDC_STOP_TITLE, K::AutoRadio, "Stop when the title stays", 4, 114, 100, 9, 0x50020009, 0},
+        {IDC_STOP_PICTURE, K::AutoRadio, "Stop when the picture stays", 4, 127, 100, 9, 0x50000009,
+         0},
+        {-1, K::Label, "First key", 112, 114, 34, 9, 0x50020000, 0},
+        {IDC_FIRST_KEY, K::DropDownList, "", 148, 112, 58, 120, 0x50210203, 0},
+        {-1, K::Label, "Next key", 112, 128, 34, 9, 0x50020000, 0},
+        {IDC_NEXT_KEY, K::DropDownList, "", 148, 126, 58, 120, 0x50210203, 0},
+        {-1, K::Label, "Max. frames (0 = no limit):", 4, 142, 88, 9, 0x50020000, 0},
+        {IDC_MAX_FRAMES, K::Edit, "", 94, 140, 27, 13, 0x50812080, 0},
     };
     return d;
 }

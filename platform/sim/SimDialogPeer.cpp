@@ -55,6 +55,25 @@ bool SimDialogPeer::GetCheck(int controlId) const {
     return it != m_checks.end() && it->second;
 }
 
+void SimDialogPeer::AddListItem(int controlId, const std::string& text) {
+    m_lists[controlId].items.push_back(text);
+}
+
+// As the system does: an index past the items chooses none.
+void SimDialogPeer::SetListSelection(int controlId, int index) {
+    List& list = m_lists[controlId];
+    list.selection = index >= 0 && index < static_cast<int>(list.items.size()) ? index : -1;
+}
+
+int SimDialogPeer::GetListSelection(int controlId) const {
+    const auto it = m_lists.find(controlId);
+    return it != m_lists.end() ? it->second.selection : -1;
+}
+
+void SimDialogPeer::Choose(int controlId, int index) {
+    SetListSelection(controlId, index);
+}
+
 Rect SimDialogPeer::GetClientRect() const {
     return {0, 0, m_rect.Width(), std::max(0, m_rect.Height() - kCaptionHeight)};
 }

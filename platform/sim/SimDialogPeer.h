@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/Dialog.h"
 #include "platform/DialogPeer.h"
@@ -17,6 +18,8 @@ public:
     // --- What a user does ---
     // Each goes through the rules every backend without a dialog manager uses (DialogInput.h).
     void Click(int controlId);
+    // Chooses an item of a drop-down list, as a click on it in the dropped list does.
+    void Choose(int controlId, int index);
     // Replaces an edit's text by typing it, key by key: an ES_NUMBER edit refuses non-digits.
     void Type(int controlId, const std::string& text);
     void PressEnter();
@@ -28,6 +31,7 @@ public:
 
     // --- What the test looks at ---
     const DialogTemplate& Template() const { return m_template; }
+    const std::vector<std::string>& ListItems(int controlId) { return m_lists[controlId].items; }
     CDialog& Owner() const { return m_owner; }
     bool Ended() const { return m_ended; }
     std::uint32_t Style() const { return m_style; }
@@ -45,6 +49,9 @@ public:
     std::string GetItemText(int controlId) const override;
     void SetCheck(int controlId, bool checked) override;
     bool GetCheck(int controlId) const override;
+    void AddListItem(int controlId, const std::string& text) override;
+    void SetListSelection(int controlId, int index) override;
+    int GetListSelection(int controlId) const override;
     Rect GetWindowRect() const override { return m_rect; }
     Rect GetClientRect() const override;
     void MoveWindow(const Rect& outer, bool repaint) override;
@@ -68,6 +75,11 @@ private:
     std::string m_caption;
     std::map<int, std::string> m_texts;
     std::map<int, bool> m_checks;
+    struct List {
+        std::vector<std::string> items;
+        int selection = -1;
+    };
+    std::map<int, List> m_lists;
     Rect m_rect;
     std::uint32_t m_style;
     std::uint32_t m_exStyle;

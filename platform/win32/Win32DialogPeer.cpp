@@ -181,6 +181,30 @@ bool Win32DialogPeer::GetCheck(int controlId) const {
            SendDlgItemMessageA(m_hwnd, controlId, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+void Win32DialogPeer::AddListItem(int controlId, const std::string& text) {
+    if (m_hwnd != nullptr) {
+        SendDlgItemMessageA(m_hwnd, controlId, CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+// An index past the items chooses none, as Windows documents it; Wine would keep the old one.
+void Win32DialogPeer::SetListSelection(int controlId, int index) {
+    if (m_hwnd == nullptr) {
+        return;
+    }
+    const LRESULT count = SendDlgItemMessageA(m_hwnd, controlId, CB_GETCOUNT, 0, 0);
+    const int chosen = index >= 0 && index < count ? index : -1;
+    SendDlgItemMessageA(m_hwnd, controlId, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+}
+
+// CB_ERR, for a list with nothing chosen, is -1 already.
+int Win32DialogPeer::GetListSelection(int controlId) const {
+    return m_hwnd != nullptr
+               ? static_cast<int>(SendDlgItemMessageA(m_hwnd, controlId, CB_GETCURSEL, 0, 0))
+               : -1;
+}
+
 Rect Win32DialogPeer::GetWindowRect() const {
     RECT r{};
     if (m_hwnd == nullptr || !::GetWindowRect(m_hwnd, &r)) {

@@ -28,6 +28,9 @@ public:
     std::string GetItemText(int controlId) const override;
     void SetCheck(int controlId, bool checked) override;
     bool GetCheck(int controlId) const override;
+    void AddListItem(int controlId, const std::string& text) override;
+    void SetListSelection(int controlId, int index) override;
+    int GetListSelection(int controlId) const override;
     Rect GetWindowRect() const override;
     Rect GetClientRect() const override;
     void MoveWindow(const Rect& outer, bool repaint) override;

@@ -7,6 +7,7 @@ namespace {
 constexpr WORD kButtonAtom = 0x0080;
 constexpr WORD kEditAtom = 0x0081;
 constexpr WORD kStaticAtom = 0x0082;
+constexpr WORD kComboBoxAtom = 0x0085;
 
 constexpr const char kDefaultFont[] = "MS Sans Serif";
 constexpr WORD kDefaultFontPoints = 8;
@@ -17,6 +18,8 @@ WORD ClassAtom(ControlKind kind) {
         return kEditAtom;
     case ControlKind::Label:
         return kStaticAtom;
+    case ControlKind::DropDownList:
+        return kComboBoxAtom;
     case ControlKind::PushButton:
     case ControlKind::DefPushButton:
     case ControlKind::GroupBox:
@@ -68,6 +71,8 @@ const char* ControlClassName(ControlKind kind) {
         return "Edit";
     case kStaticAtom:
         return "Static";
+    case kComboBoxAtom:
+        return "ComboBox";
     default:
         return "Button";
     }

@@ -1,6 +1,8 @@
 #include "platform/win32/Win32Platform.h"
 
+#include "platform/Keys.h"
 #include "platform/win32/Win32DialogPeer.h"
+#include "platform/win32/Win32KeyNames.h"
 #include "platform/win32/Win32Outline.h"
 #include "platform/win32/Win32Picker.h"
 #include "platform/win32/Win32Text.h"
@@ -18,7 +20,7 @@ std::string Win32Platform::GetWindowText(WindowId window) {
 // The key is queued as the original queues it (lParam 0: no repeat count, no scan code). A post
 // fails for a window that is gone or a queue that is full.
 bool Win32Platform::PostKey(WindowId window, Key key, std::string& error) {
-    const WPARAM virtualKey = key == Key::Home ? VK_HOME : VK_NEXT;
+    const WPARAM virtualKey = VirtualKeyOfKeysymName(KeysymOf(key));
     if (!IsWindow(ToHwnd(window))) {
         error = kTargetGoneError; // the same words as a grab of a gone window
         return false;

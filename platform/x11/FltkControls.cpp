@@ -4,6 +4,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_ask.H>
@@ -116,6 +117,17 @@ private:
     const DialogControl& m_control;
 };
 
+// A drop-down list: the chosen item in a field, the list below it when clicked.
+class DropDownList : public Fl_Choice {
+public:
+    DropDownList(int x, int y, int w, int h) : Fl_Choice(x, y, w, h) {
+        clear_flag(SHORTCUT_LABEL);
+        textfont(kUiFont);
+        textsize(kUiFontSize);
+        down_box(FL_BORDER_BOX);
+    }
+};
+
 class Label : public Fl_Box {
 public:
     Label(const DialogControl& control, int x, int y, int w, int h) : Fl_Box(x, y, w, h) {
@@ -199,6 +211,9 @@ Fl_Widget* CreateControlWidget(const DialogControl& control, int x, int y, int w
     case ControlKind::Label:
         widget = new Label(control, x, y, w, h);
         break;
+    case ControlKind::DropDownList:
+        widget = new DropDownList(x, y, w, h);
+        break;
     case ControlKind::GroupBox:
         widget = new GroupBox(x, y, w, h);
         break;
@@ -216,6 +231,9 @@ Fl_Widget* CreateControlWidget(const DialogControl& control, int x, int y, int w
 }
 
 void SetControlText(const DialogControl& control, Fl_Widget& widget, const std::string& text) {
+    if (control.kind == ControlKind::DropDownList) {
+        return; // shows its chosen item only
+    }
     if (control.kind == ControlKind::Edit) {
         static_cast<Fl_Input&>(widget).value(text.data(), static_cast<int>(text.size()));
     } else {
@@ -229,6 +247,10 @@ void SetControlText(const DialogControl& control, Fl_Widget& widget, const std::
 }
 
 std::string GetControlText(const DialogControl& control, const Fl_Widget& widget) {
+    if (control.kind == ControlKind::DropDownList) {
+        const Fl_Menu_Item* chosen = static_cast<const Fl_Choice&>(widget).mvalue();
+        return chosen != nullptr && chosen->label() != nullptr ? chosen->label() : "";
+    }
     if (control.kind == ControlKind::Edit) {
         const auto& input = static_cast<const Fl_Input&>(widget);
         return std::string(input.value(), static_cast<std::size_t>(input.size()));
@@ -250,4 +272,37 @@ void SetControlCheck(const DialogControl& control, Fl_Widget& widget, bool check
 
 bool GetControlCheck(const DialogControl& control, const Fl_Widget& widget) {
     return HasCheck(control) && static_cast<const Fl_Button&>(widget).value() != 0;
+}
+
+void AddControlListItem(const DialogControl& control, Fl_Widget& widget, const std::string& text) {
+    if (control.kind != ControlKind::DropDownList) {
+        return;
+    }
+    // The menu reads "/" as a submenu and "\\" as an escape: both are escaped to show as they are.
+    std::string label;
+    for (const char c : text) {
+        if (c == '/' || c == '\\') {
+            label += '\\';
+        }
+        label += c;
+    }
+    static_cast<Fl_Choice&>(widget).add(label.c_str(), 0, nullptr, nullptr, 0);
+}
+
+void SetControlSelection(const DialogControl& control, Fl_Widget& widget, int index) {
+    if (control.kind != ControlKind::DropDownList) {
+        return;
+    }
+    auto& choice = static_cast<Fl_Choice&>(widget);
+    if (index >= 0 && index < choice.size() - 1) { // size() counts the menu's end mark
+        choice.value(index);
+    } else {
+        choice.value(static_cast<const Fl_Menu_Item*>(nullptr));
+    }
+    choice.redraw();
+}
+
+int GetControlSelection(const DialogControl& control, const Fl_Widget& widget) {
+    return control.kind == ControlKind::DropDownList ? static_cast<const Fl_Choice&>(widget).value()
+                                                     : -1;
 }

@@ -1,5 +1,6 @@
 // The controls of a dialog template as FLTK widgets: push buttons, edits, automatic radio
-// buttons, labels and group boxes, all drawn in one small font with their text as it is.
+// buttons, drop-down lists, labels and group boxes, all drawn in one small font with their text as
+// it is.
 #pragma once
 
 #include <FL/Enumerations.H>
@@ -43,3 +44,7 @@ std::string GetControlText(const DialogControl& control, const Fl_Widget& widget
 // Check state of a radio button; other kinds keep none.
 void SetControlCheck(const DialogControl& control, Fl_Widget& widget, bool checked);
 bool GetControlCheck(const DialogControl& control, const Fl_Widget& widget);
+// The items and the chosen one of a drop-down list; other kinds have none (-1).
+void AddControlListItem(const DialogControl& control, Fl_Widget& widget, const std::string& text);
+void SetControlSelection(const DialogControl& control, Fl_Widget& widget, int index);
+int GetControlSelection(const DialogControl& control, const Fl_Widget& widget);

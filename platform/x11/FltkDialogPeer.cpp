@@ -97,9 +97,13 @@ void FltkDialogPeer::Build() {
             if ((control.kind == ControlKind::GroupBox) != frames) {
                 continue;
             }
+            // A drop-down list takes its field's height; its list drops over what lies below.
+            const int cy = control.kind == ControlKind::DropDownList
+                               ? std::min(control.cy, kDropDownFieldHeight)
+                               : control.cy;
             Fl_Widget* widget = CreateControlWidget(
                 control, DluToPixelsX(control.x), CaptionHeight() + DluToPixelsY(control.y),
-                DluToPixelsX(control.cx), DluToPixelsY(control.cy), *this);
+                DluToPixelsX(control.cx), DluToPixelsY(cy), *this);
             if (widget != nullptr && control.id != -1) {
                 m_items.emplace(control.id, Item{&control, widget});
             }
@@ -211,6 +215,23 @@ void FltkDialogPeer::SetCheck(int controlId, bool checked) {
 bool FltkDialogPeer::GetCheck(int controlId) const {
     const Item* item = FindItem(controlId);
     return item != nullptr && GetControlCheck(*item->control, *item->widget);
+}
+
+void FltkDialogPeer::AddListItem(int controlId, const std::string& text) {
+    if (const Item* item = FindItem(controlId)) {
+        AddControlListItem(*item->control, *item->widget, text);
+    }
+}
+
+void FltkDialogPeer::SetListSelection(int controlId, int index) {
+    if (const Item* item = FindItem(controlId)) {
+        SetControlSelection(*item->control, *item->widget, index);
+    }
+}
+
+int FltkDialogPeer::GetListSelection(int controlId) const {
+    const Item* item = FindItem(controlId);
+    return item != nullptr ? GetControlSelection(*item->control, *item->widget) : -1;
 }
 
 Rect FltkDialogPeer::GetWindowRect() const {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Keys.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11ErrorTrap.h"
 #include "platform/x11/X11Outline.h"
@@ -64,6 +65,15 @@ std::vector<KeyCode> HeldModifierKeys(Display* display) {
         }
     }
     return held;
+}
+
+// The key that types the keysym without Shift or any other level: the synthetic event carries
+// no modifiers, and through XTEST the held ones are let go, so a letter must arrive as the
+// letter itself. XKeysymToKeycode looks at every key's first level before any other, so a key
+// it finds with the keysym elsewhere means no key has it unshifted. 0 for none.
+KeyCode UnshiftedKeycode(Display* display, KeySym symbol) {
+    const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode(display, symbol) : 0;
+    return code != 0 && XkbKeycodeToKeysym(display, code, 0, 0) == symbol ? code : 0;
 }
 
 // X ids are 29 bits; anything larger names no window.
@@ -271,10 +281,13 @@ bool X11Windows::PostKey(WindowId window, Key key, std::string& error) {
     if (d == nullptr) {
         return false;
     }
-    const KeySym symbol = key == Key::Home ? XK_Home : XK_Next;
-    const KeyCode code = XKeysymToKeycode(d, symbol);
+    const KeySym symbol = XStringToKeysym(KeysymOf(key).c_str());
+    const KeyCode code = UnshiftedKeycode(d, symbol);
     if (code == 0) {
-        error = std::string("the keyboard map has no key for ") + XKeysymToString(symbol);
+        // X's own name for it: Page_Down is "Next" to the X server.
+        const char* name = XKeysymToString(symbol);
+        error = "the keyboard map has no key for " +
+                std::string(name != nullptr ? name : KeysymOf(key));
         return false;
     }
     const Window target = static_cast<Window>(window);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "RunFixture.h"
+#include "Viewers.h"
 
 namespace e2e {
 namespace {
@@ -74,6 +75,35 @@ TEST_F(CaptureRunTest, AViewerThatWrapsAroundGivesEachLayerOnce) {
         EXPECT_TRUE(FrameShowsLayer(FramePath(layer + 1, ".bmp"), layer, kTargetW, kTargetH));
     }
 }
+
+// Viewers that need the later settings (Viewers.h): each layer once, then the run ends.
+class ViewerRunTest : public CaptureRunTest, public ::testing::WithParamInterface<Viewer> {};
+
+TEST_P(ViewerRunTest, EachLayerIsSavedOnceAndTheRunEnds) {
+    const Viewer& viewer = GetParam();
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 200;
+    settings.laterLines = viewer.settings;
+    ASSERT_NO_FATAL_FAILURE(StartBoth(viewer.targetArgs, settings));
+
+    StartRun();
+    std::vector<std::string> keys = {"press Home real", "release Home real"};
+    for (int i = 0; i < viewer.nextKeys; ++i) {
+        keys.push_back(std::string("press ") + viewer.nextKey + " real");
+        keys.push_back(std::string("release ") + viewer.nextKey + " real");
+    }
+    EXPECT_TRUE(EndedWithKeys(keys));
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    EXPECT_EQ(EntriesOf(session.Folder() / "frames"),
+              FrameNames("layer", 1, viewer.frames, ".bmp"));
+    for (int layer = 0; layer < viewer.frames; ++layer) {
+        EXPECT_TRUE(FrameShowsLayer(FramePath(layer + 1, ".bmp"), layer, kTargetW, kTargetH));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, ViewerRunTest, ::testing::ValuesIn(e2e::Viewers()),
+                         e2e::ViewerName);
 
 // A target whose title never changes gives one frame: the second step finds the title it read
 // before the Page Down.

@@ -430,7 +430,8 @@ std::string AppSettings::Text() const {
         << "m_sImgBase=" << imgBase << "\n"
         << "m_nDlgX=" << dlgX << "\n"
         << "m_nDlgY=" << dlgY << "\n"
-        << "m_bMin=" << min << "\n";
+        << "m_bMin=" << min << "\n"
+        << laterLines;
     if (autoPause != 0) {
         out << "m_bAutoPause=" << autoPause << "\n";
     }

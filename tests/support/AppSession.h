@@ -116,6 +116,8 @@ struct AppSettings {
     int dlgY = 0;
     int min = 0;
     int autoPause = 0; // written only when on, as the program writes it
+    // Lines after the eleven, for the later settings: "m_nStopRule=1\n"...
+    std::string laterLines;
 
     std::string Text() const;
 };

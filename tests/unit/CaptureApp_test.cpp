@@ -416,4 +416,35 @@ TEST_F(CaptureAppTest, ASaveThatCannotStoreAValueSaysSoAndKeepsTheRest) {
     EXPECT_EQ(saved.imgBase, kDefaultBase);
 }
 
+// A key name no run could send is read as the default key and saved as it; the list's names,
+// Next and Prior, and "none" (or nothing) for the first key are kept.
+TEST_F(CaptureAppTest, KeyNamesNotOnTheListReadAsTheDefaultsAndAreSavedSo) {
+    const std::string eleven = "[Main]\nm_nImgType=2\nm_nJpgQuality=100\nm_nX=6\nm_nY=46\n"
+                               "m_nW=384\nm_nH=288\nm_nPause=500\nm_sImgBase=/b\nm_nDlgX=300\n"
+                               "m_nDlgY=0\nm_bMin=0\n";
+    const struct {
+        std::string first, next; // as stored
+        std::string readFirst, readNext;
+    } cases[] = {
+        {"Escape", "PageDown", "Home", "Page_Down"}, // keysyms off the list, a misspelling
+        {"A", "home", "Home", "Page_Down"},          // the names are case-sensitive
+        {"F5", "", "Home", "Page_Down"},             // no next key is no key at all
+        {"none", "Next", "", "Next"},
+        {"", "Prior", "", "Prior"},
+        {"Tab", "space", "Tab", "space"},
+        {"0", "z", "0", "z"},
+    };
+    for (const auto& c : cases) {
+        WriteConfig(
+            NativeLines(eleven + "m_sFirstKey=" + c.first + "\nm_sNextKey=" + c.next + "\n"));
+        m_app.ExchangeSettings(true);
+        EXPECT_EQ(m_app.m_sFirstKey, c.readFirst) << c.first;
+        EXPECT_EQ(m_app.m_sNextKey, c.readNext) << c.next;
+        ASSERT_TRUE(m_app.ExchangeSettings(false));
+        EXPECT_EQ(Config(), NativeLines(eleven + "m_sFirstKey=" + c.readFirst +
+                                        "\nm_sNextKey=" + c.readNext + "\n"))
+            << c.first << " " << c.next;
+    }
+}
+
 } // namespace

@@ -79,6 +79,53 @@ protected:
         sim.Advance(1000);
     }
 
+    // A viewer whose layers have these titles and fill the window with these colours: the first
+    // key named shows layer 1, the next key the following one (on the last: the first again
+    // with wrap, else the last); other keys do nothing.
+    WindowId AddViewer(const std::vector<std::string>& titles,
+                       const std::vector<std::uint32_t>& colours, Key next = Key::PageDown,
+                       bool wrap = false, Key first = Key::Home) {
+        const WindowId id = sim.AddWindow("before the first key", 4, 2);
+        auto layer = std::make_shared<int>(-1);
+        sim.Window(id).onKey = [=](SimWindow& window, Key key) {
+            const int count = static_cast<int>(titles.size());
+            if (key == first) {
+                *layer = 0;
+            } else if (key == next) {
+                *layer = *layer + 1 < count ? *layer + 1 : (wrap ? 0 : *layer);
+            } else {
+                return;
+            }
+            window.title = titles[static_cast<std::size_t>(std::max(*layer, 0))];
+            std::fill(window.pixels.begin(), window.pixels.end(),
+                      colours[static_cast<std::size_t>(std::max(*layer, 0))]);
+        };
+        return id;
+    }
+
+    // Frames 1, 2, ... on disk, counted up to the first one missing; the folder emptied after.
+    int TakeFrames() {
+        int frames = 0;
+        while (std::filesystem::exists(Frame(frames + 1))) {
+            ++frames;
+        }
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directory(dir.Path());
+        return frames;
+    }
+
+    // Start, the target found, then time enough for `steps` steps; the run must have ended.
+    void RunToTheEnd(WindowId target, int steps) {
+        Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+            StartOn(peer, target);
+            sim.Advance(500 + 100 * steps);
+            EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+            EXPECT_EQ(peer.GetCaption(), "Layercopier 0.2.1");
+            EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
+            EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
+        });
+    }
+
     SimPlatform sim;
     TempDir dir;
     CCaptureApp& app = CaptureApp();
@@ -197,6 +244,127 @@ TEST_F(CaptureDlgTest, AViewerThatWrapsAroundEndsWhenItShowsTheFirstLayerAgain) 
         EXPECT_EQ(frames, c.frames) << c.what;
         EXPECT_EQ(sim.Window(target).keys.size(), static_cast<std::size_t>(c.frames + 1)) << c.what;
         EXPECT_TRUE(sim.MessageBoxes().empty()) << c.what;
+    }
+}
+
+// The picture rule ends a run when a step grabs the very picture the frame before showed,
+// whatever the title does; the title rule, the default, never looks at the pixels.
+TEST_F(CaptureDlgTest, EachStopRuleEndsTheRunWhereItsOwnSignStaysTheSame) {
+    struct Case {
+        const char* what;
+        std::int32_t rule;
+        std::vector<std::string> titles; // the first is shown after Home
+        std::vector<std::uint32_t> colours;
+        bool wrap;
+        int frames;
+    };
+    const std::uint32_t a = 0x110000, b = 0x220000, c = 0x330000, d = 0x440000;
+    const std::vector<std::string> doc(4, "Doc");
+    const Case cases[] = {
+        {"picture: a title that never changes", STOP_RULE_PICTURE, doc, {a, b, c, d}, false, 4},
+        {"picture: the same picture twice", STOP_RULE_PICTURE, doc, {a, b, b, c}, false, 2},
+        {"picture: titles change, picture stays",
+         STOP_RULE_PICTURE,
+         {"A", "B", "C"},
+         {a, b, b},
+         false,
+         2},
+        {"picture: a wrapping document", STOP_RULE_PICTURE, doc, {a, b, c, d}, true, 4},
+        {"picture: one layer", STOP_RULE_PICTURE, {"Doc"}, {a}, false, 1},
+        {"picture: our own title", STOP_RULE_PICTURE, {"Layercopier 0.2.1", "B"}, {a, b}, false, 0},
+        {"title: the picture stays, titles change",
+         STOP_RULE_TITLE,
+         {"A", "B", "C"},
+         {a, a, a},
+         false,
+         3},
+        {"title: a title that never changes", STOP_RULE_TITLE, doc, {a, b, c, d}, false, 1},
+    };
+    for (const Case& each : cases) {
+        app.m_nStopRule = each.rule;
+        const WindowId target = AddViewer(each.titles, each.colours, Key::PageDown, each.wrap);
+        RunToTheEnd(target, static_cast<int>(each.titles.size()) + 3);
+        const int frames = TakeFrames();
+        EXPECT_EQ(frames, each.frames) << each.what;
+        // One next key per frame saved; the last one's step ended the run unsaved.
+        EXPECT_EQ(sim.Window(target).keys.size(), static_cast<std::size_t>(each.frames + 1))
+            << each.what;
+        EXPECT_TRUE(sim.MessageBoxes().empty()) << each.what;
+    }
+}
+
+// The keys come from the settings: any key of the list as the next one, any or none as the
+// first. Without a first key the run starts from the layer the target shows.
+TEST_F(CaptureDlgTest, TheChosenKeysDriveTheRun) {
+    struct Case {
+        const char* firstKey;
+        const char* nextKey;
+        Key first, next;
+        std::vector<Key> sent;
+    };
+    const Case cases[] = {
+        {"Home", "Right", Key::Home, Key::Right, {Key::Home, Key::Right, Key::Right, Key::Right}},
+        {"End", "n", Key::End, Key::N, {Key::End, Key::N, Key::N, Key::N}},
+        {"Prior",
+         "Next",
+         Key::PageUp,
+         Key::PageDown,
+         {Key::PageUp, Key::PageDown, Key::PageDown, Key::PageDown}},
+        {"", "space", Key::Home, Key::Space, {Key::Space, Key::Space, Key::Space}},
+    };
+    for (const Case& c : cases) {
+        app.m_sFirstKey = c.firstKey;
+        app.m_sNextKey = c.nextKey;
+        const WindowId target = AddViewer({"A", "B", "C"}, {1, 2, 3}, c.next, false, c.first);
+        if (*c.firstKey == '\0') {
+            sim.Window(target).onKey(sim.Window(target), c.first); // already on layer 1
+        }
+        Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+            StartOn(peer, target);
+            EXPECT_EQ(peer.GetItemText(IDC_START), "working...") << c.firstKey;
+            sim.Advance(499);
+            EXPECT_FALSE(std::filesystem::exists(Frame(1))) << c.firstKey;
+            sim.Advance(1 + 100 * 4);
+            EXPECT_EQ(peer.GetItemText(IDC_START), "Start!") << c.firstKey;
+        });
+        EXPECT_EQ(sim.Window(target).keys, c.sent) << c.firstKey << " " << c.nextKey;
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(TopLeftColour(Frame(n), 2), static_cast<std::uint32_t>(n)) << c.nextKey;
+        }
+        EXPECT_EQ(TakeFrames(), 3) << c.firstKey << " " << c.nextKey;
+    }
+}
+
+// A key that cannot be sent is named in the caption as the user knows it.
+TEST_F(CaptureDlgTest, AChosenKeyThatCannotBeSentIsNamedInTheCaption) {
+    app.m_sFirstKey = "Return";
+    const WindowId target = AddViewer({"A", "B"}, {1, 2}, Key::PageDown, false, Key::Return);
+    sim.Window(target).keyFailure = "the keyboard map has no key for Return";
+    Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+        StartOn(peer, target);
+        EXPECT_EQ(peer.GetCaption(), "key failed: Enter");
+    });
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_NE(sim.MessageBoxes()[0].text.find("The key Enter could not be sent"),
+              std::string::npos);
+}
+
+// The frame cap saves the frame that reaches it and ends the run there, as the stop rule does:
+// no key after it. 0 and negative caps are no limit.
+TEST_F(CaptureDlgTest, TheFrameCapEndsTheRunWithTheFrameThatReachesIt) {
+    const std::vector<std::string> titles = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    const std::vector<std::uint32_t> colours = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (const std::int32_t rule : {STOP_RULE_TITLE, STOP_RULE_PICTURE}) {
+        for (const auto& [cap, frames] :
+             {std::pair{3, 3}, {1, 1}, {10, 10}, {12, 10}, {0, 10}, {-1, 10}}) {
+            app.m_nStopRule = rule;
+            app.m_nMaxFrames = cap;
+            const WindowId target = AddViewer(titles, colours);
+            RunToTheEnd(target, 13);
+            EXPECT_EQ(TakeFrames(), frames) << "cap " << cap << ", rule " << rule;
+            const std::size_t keys = static_cast<std::size_t>(cap == frames ? frames : frames + 1);
+            EXPECT_EQ(sim.Window(target).keys.size(), keys) << "cap " << cap << ", rule " << rule;
+        }
     }
 }
 

@@ -358,4 +358,64 @@ TEST_F(ConfigDlgTest, ShowWithoutAWindowSaysSoAndWithoutAreaDoesNothing) {
     EXPECT_EQ(sim.MessageBoxes().size(), 2u);
 }
 
+// The group "Run": the stop rule's radios, both keys' lists and the frame cap show the settings,
+// and OK stores what is chosen.
+TEST_F(ConfigDlgTest, RunGroupShowsHowARunEndsAndOkStoresWhatIsChosen) {
+    Run([&](SimDialogPeer& dlg) {
+        EXPECT_TRUE(dlg.GetCheck(IDC_STOP_TITLE));
+        EXPECT_FALSE(dlg.GetCheck(IDC_STOP_PICTURE));
+        const std::vector<std::string>& first = dlg.ListItems(IDC_FIRST_KEY);
+        const std::vector<std::string>& next = dlg.ListItems(IDC_NEXT_KEY);
+        ASSERT_EQ(first.size(), 48u);
+        ASSERT_EQ(next.size(), 47u);
+        EXPECT_EQ(first[0], "(none)");
+        EXPECT_EQ(first[1], "Home");
+        EXPECT_EQ(next[3], "Page Down");
+        EXPECT_EQ(next[5], "Right arrow");
+        EXPECT_EQ(next[11], "A");
+        EXPECT_EQ(next[46], "9");
+        EXPECT_EQ(dlg.GetListSelection(IDC_FIRST_KEY), 1);
+        EXPECT_EQ(dlg.GetListSelection(IDC_NEXT_KEY), 3);
+        EXPECT_EQ(dlg.GetItemText(IDC_MAX_FRAMES), "0");
+        dlg.PressEnter();
+    });
+    EXPECT_EQ(app.m_nStopRule, STOP_RULE_TITLE);
+    EXPECT_EQ(app.m_sFirstKey, "Home");
+    EXPECT_EQ(app.m_sNextKey, "Page_Down");
+    EXPECT_EQ(app.m_nMaxFrames, 0);
+
+    Run([&](SimDialogPeer& dlg) {
+        dlg.Click(IDC_STOP_PICTURE);
+        EXPECT_FALSE(dlg.GetCheck(IDC_STOP_TITLE));
+        EXPECT_TRUE(dlg.GetCheck(IDC_JPG)) << "the image type's group is another one";
+        dlg.Choose(IDC_FIRST_KEY, 0);
+        dlg.Choose(IDC_NEXT_KEY, 5);
+        dlg.Type(IDC_MAX_FRAMES, "-12x"); // digits only
+        dlg.Click(IDOK);
+    });
+    EXPECT_EQ(app.m_nStopRule, STOP_RULE_PICTURE);
+    EXPECT_EQ(app.m_sFirstKey, "");
+    EXPECT_EQ(app.m_sNextKey, "Right");
+    EXPECT_EQ(app.m_nMaxFrames, 12);
+
+    // Shown as stored: no first key, Right, the picture rule; a stored negative cap as it is.
+    app.m_nMaxFrames = -3;
+    app.m_sFirstKey = "z";
+    app.m_sNextKey = "Next";
+    Run([&](SimDialogPeer& dlg) {
+        EXPECT_TRUE(dlg.GetCheck(IDC_STOP_PICTURE));
+        EXPECT_EQ(dlg.GetListSelection(IDC_FIRST_KEY), 1 + 11 + 25);
+        EXPECT_EQ(dlg.GetListSelection(IDC_NEXT_KEY), 3);
+        EXPECT_EQ(dlg.GetItemText(IDC_MAX_FRAMES), "-3");
+        dlg.Click(IDC_STOP_TITLE);
+        dlg.PressEscape();
+    });
+    EXPECT_EQ(app.m_nStopRule, STOP_RULE_PICTURE) << "Escape stores nothing";
+    EXPECT_EQ(app.m_sNextKey, "Next");
+    Run([&](SimDialogPeer& dlg) { dlg.Click(IDOK); });
+    EXPECT_EQ(app.m_sFirstKey, "z");
+    EXPECT_EQ(app.m_sNextKey, "Page_Down") << "the same key, by its name in the list";
+    EXPECT_EQ(app.m_nMaxFrames, -3);
+}
+
 } // namespace

@@ -15,9 +15,10 @@
 
 namespace {
 
-constexpr int kEnterSink = 1009; // the main window's hidden default button
-constexpr int kStart = 1000;     // "Start!"
-constexpr int kBmpRadio = 1008;  // the configuration dialog's "BMP"
+constexpr int kEnterSink = 1009;   // the main window's hidden default button
+constexpr int kStart = 1000;       // "Start!"
+constexpr int kBmpRadio = 1008;    // the configuration dialog's "BMP"
+constexpr int kNextKeyList = 1015; // and its "Next key"
 
 HWND Hwnd(const CWnd& window) {
     return Win32Platform::ToHwnd(window.GetSafeHwnd());
@@ -97,6 +98,17 @@ TEST_F(Win32DialogPeerTest, TheWindowExistsHiddenWithItsControlsWhenTheProgramIn
         EXPECT_TRUE(self.IsDlgButtonChecked(kBmpRadio));
         self.CheckDlgButton(kBmpRadio, false);
         EXPECT_FALSE(self.IsDlgButtonChecked(kBmpRadio));
+
+        // A drop-down list: items kept in the order added, one chosen or none.
+        EXPECT_EQ(self.GetListSelection(kNextKeyList), -1);
+        for (const char* item : {"Home", "Page Down", "A"}) {
+            self.AddListItem(kNextKeyList, item);
+        }
+        self.SetListSelection(kNextKeyList, 1);
+        EXPECT_EQ(self.GetListSelection(kNextKeyList), 1);
+        EXPECT_EQ(self.GetDlgItemText(kNextKeyList), "Page Down");
+        self.SetListSelection(kNextKeyList, 3);
+        EXPECT_EQ(self.GetListSelection(kNextKeyList), -1);
 
         // As the main window asks: popup and child; a top-level window takes no child bit.
         self.ModifyStyle(0, WS_POPUP | WS_CHILD);

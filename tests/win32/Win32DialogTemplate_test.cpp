@@ -116,14 +116,26 @@ void ExpectBuiltAsTemplate(const DialogTemplate& dialog) {
             style &= ~WS_BORDER;
             exStyle |= WS_EX_CLIENTEDGE;
         }
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE)), style);
+        DWORD actualStyle = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
+        // A combo box may hand its scroll bar on to its list, where it shows.
+        if (control.kind == ControlKind::DropDownList) {
+            style &= ~WS_VSCROLL;
+            actualStyle &= ~WS_VSCROLL;
+        }
+        EXPECT_EQ(actualStyle, style);
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(child, GWL_EXSTYLE)), exStyle);
         const RECT expected = Mapped(hwnd, control.x, control.y, control.cx, control.cy);
         const RECT actual = ClientRectOfChild(hwnd, child);
         EXPECT_EQ(actual.left, expected.left);
         EXPECT_EQ(actual.top, expected.top);
         EXPECT_EQ(actual.right - actual.left, expected.right);
-        EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
+        // A drop-down list's height is its list's; the system sizes the closed field itself.
+        if (control.kind == ControlKind::DropDownList) {
+            EXPECT_LE(actual.bottom - actual.top,
+                      Mapped(hwnd, 0, 0, 0, kDropDownFieldHeight + 2).bottom);
+        } else {
+            EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
+        }
         child = GetWindow(child, GW_HWNDNEXT);
     }
     EXPECT_EQ(child, nullptr) << "more windows than the template has controls";

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "WineRun.h"
+#include "tests/e2e/Viewers.h"
 
 namespace wine_e2e {
 namespace {
@@ -70,6 +71,39 @@ INSTANTIATE_TEST_SUITE_P(Formats, WholeRunTest,
                              return std::string(info.param.extension + 1) +
                                     (info.param.wraps ? "_wrapping" : "");
                          });
+
+// Viewers that need the later settings (tests/e2e/Viewers.h): each layer once, then the run
+// ends.
+class ViewerRunTest : public WineRunTest, public ::testing::WithParamInterface<e2e::Viewer> {};
+
+TEST_P(ViewerRunTest, EachLayerIsSavedOnceAndTheRunEnds) {
+    const e2e::Viewer& viewer = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartTarget(viewer.targetArgs));
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 300;
+    settings.laterLines = viewer.settings;
+    ASSERT_NO_FATAL_FAILURE(Launch(GrabClientArea(settings)));
+
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    const auto names = e2e::FrameNames("layer", 1, viewer.frames, ".bmp");
+    ASSERT_TRUE(
+        session.WaitFor([&] { return std::filesystem::exists(FramesDir() + "/" + names[0]); }, 10s))
+        << "last caption: " << session.Caption();
+    ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    std::vector<std::string> keys = {"press Home posted"};
+    keys.insert(keys.end(), viewer.nextKeys, std::string("press ") + viewer.nextKey + " posted");
+    EXPECT_TRUE(session.WaitFor([&] { return KeysReceived() == keys; }, 5s));
+    ASSERT_EQ(e2e::EntriesOf(FramesDir()), names);
+    for (int layer = 0; layer < viewer.frames; ++layer) {
+        EXPECT_TRUE(e2e::FrameShowsTargetLayer(FramesDir() + "/" + names[layer], layer, 0, 0,
+                                               kTargetW, kTargetH));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, ViewerRunTest, ::testing::ValuesIn(e2e::Viewers()),
+                         e2e::ViewerName);
 
 // A frame that cannot be written ends the run: never announced as saved, no Page Down past
 // the missing layer, a message box that names the file, and nothing left on disk.

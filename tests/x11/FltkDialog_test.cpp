@@ -22,6 +22,7 @@ namespace {
 constexpr int kOne = 100, kTwo = 101;
 constexpr int kDigits = 200, kAnyText = 201;
 constexpr int kRadioA = 300, kRadioB = 301, kRadioC = 302, kRadioD = 303;
+constexpr int kList = 400;
 
 constexpr std::uint32_t kChildVisible = ws::kChild | ws::kVisible;
 
@@ -45,6 +46,8 @@ DialogTemplate TestTemplate(ControlKind secondButtonKind = ControlKind::PushButt
         {kRadioC, ControlKind::AutoRadio, "C", 75, 45, 30, 10, kChildVisible | ws::kGroup, 0},
         {kRadioD, ControlKind::AutoRadio, "D", 110, 45, 30, 10, kChildVisible, 0},
         {-1, ControlKind::Label, "end", 5, 58, 30, 9, kChildVisible | ws::kGroup, 0},
+        {kList, ControlKind::DropDownList, "", 115, 5, 30, 60,
+         kChildVisible | ws::kTabStop | ws::kGroup | 0x00200003, 0},
     };
     return d;
 }
@@ -128,6 +131,44 @@ TEST(FltkDialog, NumberEditTakesOnlyTypedDigitsButShowsWhatTheProgramSets) {
     RunWithScript(dialog, script);
     EXPECT_EQ(typedDigits, "123");
     EXPECT_EQ(setByProgram, "-5");
+}
+
+// A drop-down list shows the items the program adds and the one it chooses; the user opens it
+// with a click and chooses another with the keyboard. It takes only its field's height.
+TEST(FltkDialog, DropDownListChoosesOneOfItsItems) {
+    const DialogTemplate d = TestTemplate();
+    RecordingDialog dialog(d);
+    std::vector<int> chosen;
+    std::string shown;
+    Script script;
+    WaitShown(script, dialog)
+        .Then([&] {
+            for (const char* item : {"one", "a/b", "three"}) {
+                dialog.AddListItem(kList, item);
+            }
+            chosen.push_back(dialog.GetListSelection(kList));
+            dialog.SetListSelection(kList, 1);
+            chosen.push_back(dialog.GetListSelection(kList));
+            shown = ItemText(dialog, kList);
+            // The field's middle: 6 dialog units down, whatever the template's dropped height.
+            U().ClickIn(dialog.Xid(), DluToPixelsX(115 + 15), DluToPixelsY(5 + 6));
+        })
+        .Pause(kSettle)
+        .Then([&] {
+            U().Key("Down");
+            U().Key("Return");
+        })
+        .WaitFor("the choice", [&] { return dialog.GetListSelection(kList) == 2; })
+        .Then([&] {
+            dialog.SetListSelection(kList, 7); // no such item: none chosen
+            chosen.push_back(dialog.GetListSelection(kList));
+            dialog.EndDialog(0);
+        });
+
+    RunWithScript(dialog, script);
+    EXPECT_EQ(chosen, (std::vector<int>{-1, 1, -1}));
+    EXPECT_EQ(shown, "a/b");
+    EXPECT_TRUE(dialog.commands.empty()) << "choosing is no command";
 }
 
 TEST(FltkDialog, AutomaticRadioButtonsClearOnlyTheirOwnGroup) {
@@ -495,9 +536,10 @@ TEST(FltkConfigWindow, OpensCentredOnThePointerFramedWithoutCloseBoxAndAbove) {
 
     U().MoveTo(640, 500);
     RunWithScript(dialog, script);
-    // 259 x 100 dialog units: the original 213, and the column of Pick and Show.
+    // 259 x 157 dialog units: the original 213 x 100, the column of Pick and Show, and the
+    // group Run below.
     EXPECT_EQ(client.w, 389);
-    EXPECT_EQ(client.h, 163);
+    EXPECT_EQ(client.h, 255);
     EXPECT_NEAR(client.x + client.w / 2, 640, 1);
     EXPECT_NEAR(client.y + client.h / 2, 500, 1);
     EXPECT_GT(frame.h, client.h) << "expected a title bar from the window manager";

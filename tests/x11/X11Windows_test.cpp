@@ -77,6 +77,45 @@ TEST_P(X11WindowsTest, PostKeyReachesTheTargetAloneAndUsesXtestWhenItHasTheFocus
                                          "press Home synthetic", "release Home synthetic"));
 }
 
+// Any key of the list arrives as itself, by XTEST and synthetic alike, and a letter arrives
+// unshifted: a key the keyboard types only with Shift is refused, not sent as another key.
+TEST_P(X11WindowsTest, ChosenKeysArriveAsThemselvesAndLettersUnshifted) {
+    auto& a = StartTarget({"--pos", "20,20", "--size", "200x150", "--next-key", "Right"});
+    auto& b = StartTarget({"--pos", "300,20", "--size", "200x150", "--next-key", "n"});
+    ClickAt(100, 100);
+    ASSERT_TRUE(Eventually([&] { return m_windows.GetForegroundWindow() == a.Window(); }));
+
+    EXPECT_TRUE(PostKey(a.Window(), Key::Right));
+    ASSERT_TRUE(a.WaitForLine("layer 2"));
+    EXPECT_TRUE(PostKey(a.Window(), Key::Digit7));
+    EXPECT_TRUE(PostKey(a.Window(), Key::Space));
+    ASSERT_TRUE(a.WaitForLine("release space real"));
+    EXPECT_THAT(KeyLines(a),
+                ElementsAre("press Right real", "release Right real", "press 7 real",
+                            "release 7 real", "press space real", "release space real"));
+    EXPECT_TRUE(PostKey(b.Window(), Key::N));
+    ASSERT_TRUE(b.WaitForLine("layer 2"));
+    ASSERT_TRUE(b.WaitForLine("release n synthetic"));
+    EXPECT_THAT(KeyLines(b), ElementsAre("press n synthetic", "release n synthetic"));
+
+    // z typed only with Shift: its key now gives Z unshifted, z shifted.
+    const KeyCode z = XKeysymToKeycode(m_probe, XK_z);
+    ASSERT_NE(z, 0);
+    KeySym swapped[] = {XK_Z, XK_z};
+    XChangeKeyboardMapping(m_probe, z, 2, swapped, 1);
+    XSync(m_probe, False);
+    // A round trip brings the server's news of the new map to the backend's connection.
+    m_windows.GetWindowText(a.Window());
+    std::string error;
+    EXPECT_FALSE(m_windows.PostKey(a.Window(), Key::Z, error));
+    EXPECT_EQ(error, "the keyboard map has no key for z");
+    EXPECT_TRUE(PostKey(a.Window(), Key::Right));
+    ASSERT_TRUE(a.WaitForLine("layer 3"));
+    for (const std::string& line : KeyLines(a)) {
+        EXPECT_EQ(line.find(" Z "), std::string::npos) << line;
+    }
+}
+
 TEST_P(X11WindowsTest, PageDownStaysOnTheLastLayer) {
     auto& a = StartTarget({"--titles", "A,B"});
     EXPECT_TRUE(PostKey(a.Window(), Key::PageDown));

@@ -73,6 +73,16 @@ std::string KeyName(WPARAM key) {
         return "Escape";
     case VK_SPACE:
         return "space";
+    case VK_TAB:
+        return "Tab";
+    case VK_LEFT:
+        return "Left";
+    case VK_RIGHT:
+        return "Right";
+    case VK_UP:
+        return "Up";
+    case VK_DOWN:
+        return "Down";
     default:
         break;
     }
