@@ -85,13 +85,12 @@ void AutoPauseWait::Poll() {
     std::string title = Platform().GetWindowText(m_target);
     ScreenBitmap frame;
     std::string why;
-    FramePicture picture;
-    if (GrabFrame("", m_target, m_area.x, m_area.y, m_area.w, m_area.h, frame, why)) {
-        picture = FramePicture::Of(frame);
-    }
-    if (title != m_seenTitle || !(picture == m_seenPicture)) {
+    const bool grabbed =
+        GrabFrame("", m_target, m_area.x, m_area.y, m_area.w, m_area.h, frame, why);
+    // A grab that fails counts as a change, as an empty picture equals none.
+    if (title != m_seenTitle || !grabbed || !m_seenPicture.Shows(frame)) {
         m_seenTitle = std::move(title);
-        m_seenPicture = std::move(picture);
+        m_seenPicture.Assign(grabbed ? frame : ScreenBitmap{});
         Changed();
     }
 }

@@ -207,15 +207,14 @@ void CCaptureDlg::Step() {
     ScreenBitmap frame;
     const bool grabbed =
         GrabFrame(fileName, m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH, frame, reason);
-    FramePicture picture = grabbed ? FramePicture::Of(frame) : FramePicture{};
     // A viewer that wraps around shows its first layer again after the last: it has shown them
     // all, and would otherwise be captured until the disk is full.
-    if (grabbed && m_nCounter > 1 && m_sCurTitle == m_sFirstTitle && picture == m_firstPicture) {
+    if (grabbed && m_nCounter > 1 && m_sCurTitle == m_sFirstTitle && m_firstPicture.Shows(frame)) {
         EndRun();
         return;
     }
     // The picture rule: the last key changed no pixel, so the target has no further layer.
-    if (grabbed && byPicture && m_nCounter > 1 && picture == m_lastPicture) {
+    if (grabbed && byPicture && m_nCounter > 1 && m_lastPicture.Shows(frame)) {
         EndRun();
         return;
     }
@@ -233,11 +232,13 @@ void CCaptureDlg::Step() {
                             "be writable. Then press Start! again.");
         return;
     }
+    // Kept in the memory of the frames before: a fresh copy at every frame would cost its page
+    // faults again.
     if (m_nCounter == 1) {
         m_sFirstTitle = m_sCurTitle;
-        m_firstPicture = picture;
+        m_firstPicture.Assign(frame);
     }
-    m_lastPicture = std::move(picture);
+    m_lastPicture.Assign(frame);
     // The frame cap: this frame is the last one, and no key moves the target past it.
     if (app.m_nMaxFrames > 0 && m_nCounter >= app.m_nMaxFrames) {
         EndRun();

@@ -16,19 +16,32 @@ std::uint8_t LastByteMask(const ScreenBitmap& frame) {
 
 FramePicture FramePicture::Of(const ScreenBitmap& frame) {
     FramePicture picture;
+    picture.Assign(frame);
+    return picture;
+}
+
+bool FramePicture::Assign(const ScreenBitmap& frame) {
+    m_width = 0;
+    m_height = 0;
+    m_bitsPerPixel = 0;
+    std::fill(std::begin(m_masks), std::end(m_masks), 0);
+    m_pixels.clear();
+    m_colours.clear();
     if (frame.Empty() || frame.bitsPerPixel <= 0) {
-        return picture;
+        return false;
     }
     const std::size_t rowBytes = RowBytes(frame);
     // Bits past the last pixel of a row of 1 or 4 bits per pixel are not part of the picture.
     const std::uint8_t lastByteMask = LastByteMask(frame);
     try {
-        picture.m_pixels.resize(rowBytes * static_cast<std::size_t>(frame.height));
-        picture.m_colours = frame.colours;
+        m_pixels.resize(rowBytes * static_cast<std::size_t>(frame.height));
+        m_colours = frame.colours;
     } catch (const std::bad_alloc&) {
-        return FramePicture{};
+        m_pixels.clear();
+        m_colours.clear();
+        return false;
     }
-    std::uint8_t* out = picture.m_pixels.data();
+    std::uint8_t* out = m_pixels.data();
     for (int y = 0; y < frame.height; ++y, out += rowBytes) {
         std::copy_n(frame.Row(y), rowBytes, out);
         out[rowBytes - 1] &= lastByteMask;
@@ -38,15 +51,15 @@ FramePicture FramePicture::Of(const ScreenBitmap& frame) {
             }
         }
     }
-    picture.m_width = frame.width;
-    picture.m_height = frame.height;
-    picture.m_bitsPerPixel = frame.bitsPerPixel;
+    m_width = frame.width;
+    m_height = frame.height;
+    m_bitsPerPixel = frame.bitsPerPixel;
     if (frame.bitsPerPixel == 16) {
-        picture.m_masks[0] = frame.redMask;
-        picture.m_masks[1] = frame.greenMask;
-        picture.m_masks[2] = frame.blueMask;
+        m_masks[0] = frame.redMask;
+        m_masks[1] = frame.greenMask;
+        m_masks[2] = frame.blueMask;
     }
-    return picture;
+    return true;
 }
 
 bool FramePicture::operator==(const FramePicture& other) const {

@@ -15,6 +15,10 @@ public:
     // A copy of what the frame shows. Empty when the memory for it cannot be had: such a
     // picture equals no other.
     static FramePicture Of(const ScreenBitmap& frame);
+    // Makes this picture a copy of what the frame shows, in the memory it already holds where
+    // that is large enough: a run keeps one picture and fills it again at every frame. False,
+    // and empty, when the memory cannot be had.
+    bool Assign(const ScreenBitmap& frame);
 
     bool Empty() const { return m_pixels.empty(); }
     bool operator==(const FramePicture& other) const;

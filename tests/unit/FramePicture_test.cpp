@@ -69,6 +69,32 @@ TEST(FramePicture, AnyDifferenceThatShowsMakesAnotherPicture) {
     EXPECT_TRUE(SamePicture(palette, palette));
 }
 
+// A run fills one picture again at every frame: nothing of the frame before may stay in it.
+TEST(FramePicture, AssignKeepsNothingOfThePictureBefore) {
+    const std::vector<std::uint8_t> big = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::vector<std::uint8_t> small = {1, 2, 3, 0};
+    ScreenBitmap indexed = FrameOver(small, 2, 1, 8, 4);
+    indexed.colours = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}};
+    ScreenBitmap highColour = FrameOver(small, 2, 1, 16, 4);
+    highColour.redMask = 0xF800;
+    highColour.greenMask = 0x07E0;
+    highColour.blueMask = 0x001F;
+    const ScreenBitmap frames[] = {FrameOver(big, 2, 2, 24, 6), indexed, highColour,
+                                   FrameOver(small, 1, 1, 32, 4), FrameOver(big, 4, 1, 24, 12)};
+    FramePicture kept;
+    for (const ScreenBitmap& before : frames) {
+        for (const ScreenBitmap& after : frames) {
+            ASSERT_TRUE(kept.Assign(before));
+            ASSERT_TRUE(kept.Assign(after));
+            EXPECT_TRUE(kept == FramePicture::Of(after));
+            EXPECT_TRUE(kept.Shows(after));
+        }
+    }
+    EXPECT_FALSE(kept.Assign(ScreenBitmap{}));
+    EXPECT_TRUE(kept.Empty());
+    EXPECT_FALSE(kept.Shows(frames[0]));
+}
+
 TEST(FramePicture, AnEmptyPictureEqualsNothing) {
     const FramePicture none;
     EXPECT_FALSE(none == none);
