@@ -224,12 +224,23 @@ protected:
         ASSERT_TRUE(session.Launch()) << session.LaunchError();
     }
 
-    // Start!, then a click onto the target, as the button's label asks.
+    // Start!, then a click onto the target, as the button's label asks; returns once the window
+    // clicked onto holds the focus, which is what the program waits for.
     void StartRun() {
         runStart = session.CaptionChanges();
         const Point start = MainButton(IDC_START);
         session.ClickMain(start.x, start.y);
-        session.User().ClickAt(targetClient.x + kTargetW / 2, targetClient.y + kTargetH / 2);
+        const int x = targetClient.x + kTargetW / 2;
+        const int y = targetClient.y + kTargetH / 2;
+        session.User().ClickAt(x, y);
+        ASSERT_TRUE(session.WaitFor(
+            [&] {
+                const auto focus = session.User().GeometryOf(session.User().FocusWindow());
+                return focus && focus->x <= x && x < focus->x + focus->w && focus->y <= y &&
+                       y < focus->y + focus->h;
+            },
+            10s))
+            << "the window clicked onto did not come to the front";
     }
 
     // Until the file is there: frames appear under their name only once complete, just before

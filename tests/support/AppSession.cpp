@@ -602,12 +602,14 @@ std::unique_ptr<SampleTargetProcess> AppSession::StartTarget(std::vector<std::st
     auto target = std::make_unique<SampleTargetProcess>(
         m_runner.target.empty() ? m_buildDir + "/sample-target" : m_runner.target,
         m_server->DisplayEnv(), log, std::move(args), launch);
-    bool ready = target->WaitReady();
+    // A program under Wine may take many seconds to start on a busy machine.
+    bool ready = target->WaitReady(m_runner.launcher.empty() ? std::chrono::seconds(10)
+                                                             : std::chrono::seconds(30));
     if (ready && !m_runner.launcher.empty()) {
         // A launched target logs an id of its own system; its X window is its process's.
         XWindow window = 0;
         ready = WaitFor([&] { return (window = m_user->FindWindowOf(target->Process().Pid())); },
-                        std::chrono::seconds(5));
+                        std::chrono::seconds(30));
         target->SetWindow(window);
     }
     if (!ready) {

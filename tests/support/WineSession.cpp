@@ -132,6 +132,8 @@ std::optional<Layout> ReadLayout(AppSession& session, const std::string& winBuil
             std::string controlText;
             std::getline(words, controlText);
             layout.controls[id] = {r, Unescaped(controlText)};
+        } else if (int flag = 0; what == "foreground" && words >> flag) {
+            layout.foreground = flag == 1;
         }
     }
     return layout;

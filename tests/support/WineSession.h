@@ -63,6 +63,7 @@ struct Layout {
         std::string text;
     };
     std::map<int, Control> controls; // by dialog control id
+    bool foreground = false;         // whether it is the foreground window
 };
 
 // Asks window-layout.exe about the window with exactly this title; nothing when there is none.

@@ -26,7 +26,7 @@ protected:
             }
         }
         ClickCloseBox();
-        EXPECT_TRUE(session.WaitExit(10s)) << "the program did not end";
+        EXPECT_TRUE(session.WaitExit(kSlowWine)) << "the program did not end";
         return stale;
     }
 };

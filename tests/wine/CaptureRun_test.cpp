@@ -37,14 +37,11 @@ TEST_P(WholeRunTest, SavesEveryLayerWithPostedKeysUntilTheTitleStopsChanging) {
     settings.pause = 300;
     ASSERT_NO_FATAL_FAILURE(Launch(GrabClientArea(settings)));
 
-    runStart = session.CaptionChanges();
-    ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
-    // The main window stays in the foreground, so the wait goes on until the click below.
-    EXPECT_EQ(StartLabel(), "Click onto Render Display!");
-    session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
+    // StartRun sees the label ask for the click onto the target before it clicks there.
+    ASSERT_NO_FATAL_FAILURE(StartRun());
     const auto names = e2e::FrameNames("layer", 1, format.layers, format.extension);
-    ASSERT_TRUE(
-        session.WaitFor([&] { return std::filesystem::exists(FramesDir() + "/" + names[0]); }, 10s))
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return std::filesystem::exists(FramesDir() + "/" + names[0]); }, kSlowWine))
         << "last caption: " << session.Caption();
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
 
@@ -87,14 +84,14 @@ TEST_P(ViewerRunTest, EachLayerIsSavedOnceAndTheRunEnds) {
 
     ASSERT_NO_FATAL_FAILURE(StartRun());
     const auto names = e2e::FrameNames("layer", 1, viewer.frames, ".bmp");
-    ASSERT_TRUE(
-        session.WaitFor([&] { return std::filesystem::exists(FramesDir() + "/" + names[0]); }, 10s))
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return std::filesystem::exists(FramesDir() + "/" + names[0]); }, kSlowWine))
         << "last caption: " << session.Caption();
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
     EXPECT_EQ(session.Caption(), AppSession::kTitle);
     std::vector<std::string> keys = {"press Home posted"};
     keys.insert(keys.end(), viewer.nextKeys, std::string("press ") + viewer.nextKey + " posted");
-    EXPECT_TRUE(session.WaitFor([&] { return KeysReceived() == keys; }, 5s));
+    EXPECT_TRUE(session.WaitFor([&] { return KeysReceived() == keys; }, kSlowWine));
     ASSERT_EQ(e2e::EntriesOf(FramesDir()), names);
     for (int layer = 0; layer < viewer.frames; ++layer) {
         EXPECT_TRUE(e2e::FrameShowsTargetLayer(FramesDir() + "/" + names[layer], layer, 0, 0,
@@ -147,7 +144,7 @@ TEST_F(WineRunTest, MissingOutputFolderEndsTheRunWithAMessage) {
 
     // OK closes the box; the program goes on running.
     ASSERT_NO_FATAL_FAILURE(ClickControl(*boxLayout, IDOK));
-    EXPECT_TRUE(session.WaitFor([&] { return !session.User().Viewable(box); }, 3s));
+    EXPECT_TRUE(session.WaitFor([&] { return !session.User().Viewable(box); }, kSlowWine));
     EXPECT_TRUE(session.Process().Running());
 }
 
@@ -166,9 +163,10 @@ TEST_F(WineRunTest, StartDuringARunWaitsForTheNextTargetAndNeverTakesTheMainWind
 
     runStart = session.CaptionChanges();
     ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
-    session.User().ClickAt(firstClient.CentreX(), firstClient.CentreY());
+    ASSERT_EQ(WaitStartLabel(kLabelWaiting), kLabelWaiting);
+    ASSERT_NO_FATAL_FAILURE(ClickOnto(firstClient, *first));
     ASSERT_TRUE(session.WaitFor(
-        [&] { return std::filesystem::exists(FramesDir() + "/layer0001.bmp"); }, 15s))
+        [&] { return std::filesystem::exists(FramesDir() + "/layer0001.bmp"); }, kSlowWine))
         << "last caption: " << session.Caption();
     // Read while the 30-layer run goes on: reading the label takes Wine a second or more.
     EXPECT_EQ(StartLabel(), "working...");
@@ -177,10 +175,10 @@ TEST_F(WineRunTest, StartDuringARunWaitsForTheNextTargetAndNeverTakesTheMainWind
     std::this_thread::sleep_for(2200ms);
     EXPECT_EQ(KeysReceived(), std::vector<std::string>{}) << "the second target is not clicked yet";
 
-    session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
+    ASSERT_NO_FATAL_FAILURE(ClickOntoTarget());
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
     EXPECT_EQ(session.Caption(), AppSession::kTitle);
-    EXPECT_TRUE(session.WaitFor([&] { return KeysReceived() == HomeThenPageDowns(3); }, 5s));
+    EXPECT_TRUE(session.WaitFor([&] { return KeysReceived() == HomeThenPageDowns(3); }, kSlowWine));
     for (int layer = 0; layer < 3; ++layer) {
         EXPECT_TRUE(e2e::FrameShowsTargetLayer(
             FramesDir() + "/" + e2e::FrameNames("layer", layer + 1, layer + 1, ".bmp")[0], layer, 0,

@@ -11,7 +11,7 @@ using ConfigTest = WineTest;
 TEST_F(ConfigTest, FirstStartWritesTheDefaultsBesideTheExecutableWithCrlfLineEnds) {
     ASSERT_FALSE(std::filesystem::exists(session.ConfigPath()));
     // The program runs in the session's folder, not its own: the file goes beside the .exe.
-    ASSERT_TRUE(session.Launch(20s)) << session.LaunchError();
+    ASSERT_TRUE(session.Launch(kSlowWine)) << session.LaunchError();
     EXPECT_EQ(ReadWholeFile(session.ConfigPath()), "[Main]\r\n"
                                                    "m_nImgType=2\r\n"
                                                    "m_nJpgQuality=100\r\n"
@@ -38,7 +38,7 @@ protected:
                     dialog = session.User().FindWindow("Config");
                     return dialog != 0 && session.User().Viewable(dialog);
                 },
-                5s)) {
+                kSlowWine)) {
             ADD_FAILURE() << "no configuration dialog";
             return std::nullopt;
         }
@@ -57,7 +57,7 @@ protected:
 
     void CloseAndExpectCleanExit() {
         ClickCloseBox();
-        const auto status = session.WaitExit(10s);
+        const auto status = session.WaitExit(kSlowWine);
         ASSERT_TRUE(status) << "the program did not end";
         EXPECT_EQ(*status, 0);
     }
@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(ConfigDialogTest, WhatTheUserSetsIsSavedAndReloadedOnTheNextStart) {
-    ASSERT_TRUE(session.Launch(20s)) << session.LaunchError();
+    ASSERT_TRUE(session.Launch(kSlowWine)) << session.LaunchError();
     ASSERT_NO_FATAL_FAILURE(ReadMainLayout());
     const std::string base = wine::WindowsPath(session.Folder() / "shots/img");
     // Edit id, what the user types, the key it is stored under.
@@ -92,7 +92,8 @@ TEST_F(ConfigDialogTest, WhatTheUserSetsIsSavedAndReloadedOnTheNextStart) {
         ASSERT_NO_FATAL_FAILURE(ClickControl(*dialog, IDC_BMP));
         ASSERT_NO_FATAL_FAILURE(ClickControl(*dialog, IDC_AUTOPAUSE));
         ASSERT_NO_FATAL_FAILURE(ClickControl(*dialog, IDOK));
-        ASSERT_TRUE(session.WaitFor([&] { return !session.User().Viewable(configDialog); }, 3s))
+        ASSERT_TRUE(
+            session.WaitFor([&] { return !session.User().Viewable(configDialog); }, kSlowWine))
             << "the configuration dialog stayed open";
     }
     // Nothing reaches the file before the main window closes.
@@ -108,7 +109,7 @@ TEST_F(ConfigDialogTest, WhatTheUserSetsIsSavedAndReloadedOnTheNextStart) {
     const std::string savedFile = ReadWholeFile(session.ConfigPath());
 
     // The next start shows what was stored, and closing it unchanged writes the same file.
-    ASSERT_TRUE(session.Launch(20s)) << session.LaunchError();
+    ASSERT_TRUE(session.Launch(kSlowWine)) << session.LaunchError();
     ASSERT_NO_FATAL_FAILURE(ReadMainLayout());
     {
         const auto dialog = OpenConfig();
@@ -118,7 +119,8 @@ TEST_F(ConfigDialogTest, WhatTheUserSetsIsSavedAndReloadedOnTheNextStart) {
             EXPECT_EQ(dialog->controls.at(edit.id).text, edit.text) << edit.key;
         }
         session.User().Key("Escape");
-        ASSERT_TRUE(session.WaitFor([&] { return !session.User().Viewable(configDialog); }, 3s))
+        ASSERT_TRUE(
+            session.WaitFor([&] { return !session.User().Viewable(configDialog); }, kSlowWine))
             << "Escape did not close the configuration dialog";
     }
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());

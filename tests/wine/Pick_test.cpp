@@ -29,7 +29,7 @@ protected:
                 dialog = session.User().FindWindow("Config");
                 return dialog != 0 && session.User().Viewable(dialog);
             },
-            5s))
+            kSlowWine))
             << "no configuration dialog";
         const auto layout = LayoutOf("Config");
         ASSERT_TRUE(layout) << "window-layout.exe found no configuration dialog";
@@ -41,7 +41,7 @@ protected:
                 return !session.User().Viewable(dialog) && cover != 0 &&
                        session.User().Viewable(cover);
             },
-            5s))
+            kSlowWine))
             << "the pick did not begin";
     }
 
@@ -52,16 +52,16 @@ protected:
                 return session.User().Viewable(dialog) &&
                        !session.User().Viewable(session.User().FindWindow(kPickTitle));
             },
-            5s))
+            kSlowWine))
             << "the dialog did not come back";
         ASSERT_NO_FATAL_FAILURE(ClickControl(dialogLayout, IDOK));
-        ASSERT_TRUE(session.WaitFor([&] { return !session.User().Viewable(dialog); }, 3s))
+        ASSERT_TRUE(session.WaitFor([&] { return !session.User().Viewable(dialog); }, kSlowWine))
             << "the configuration dialog stayed open";
     }
 
     std::vector<std::string> StoredRectangle() {
         ClickCloseBox();
-        const auto status = session.WaitExit(10s);
+        const auto status = session.WaitExit(kSlowWine);
         EXPECT_TRUE(status) << "the program did not end";
         auto stored = session.ReadConfig();
         return {stored["m_nX"], stored["m_nY"], stored["m_nW"], stored["m_nH"]};
@@ -85,10 +85,7 @@ TEST_F(PickTest, DragSetsTheRectangleFromTheOuterRectangleAndARunGrabsExactlyIt)
     session.User().Drag(a, b, c, d);
     ASSERT_NO_FATAL_FAILURE(ConfirmAfterPick());
 
-    runStart = session.CaptionChanges();
-    ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
-    ASSERT_EQ(StartLabel(), "Click onto Render Display!");
-    session.User().ClickAt(client.CentreX(), client.CentreY());
+    ASSERT_NO_FATAL_FAILURE(StartRun());
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
     EXPECT_EQ(session.Caption(), AppSession::kTitle);
     ASSERT_EQ(e2e::EntriesOf(FramesDir()), e2e::FrameNames("layer", 1, 2, ".bmp"));

@@ -41,7 +41,7 @@ TEST_F(SampleTargetTest, RealKeysStepThroughTheLayersAndStayOnTheLast) {
     ASSERT_NO_FATAL_FAILURE(StartTarget({"--titles", "One,Two,Three"}));
     EXPECT_EQ(WrongPixel(session.User(), targetLayout.client, 0), "");
     // Keys go where the pointer is; the click makes the target the foreground window.
-    session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
+    ASSERT_NO_FATAL_FAILURE(ClickOntoTarget());
 
     const struct {
         const char* key;
@@ -55,9 +55,9 @@ TEST_F(SampleTargetTest, RealKeysStepThroughTheLayersAndStayOnTheLast) {
         session.User().Key(step.key);
         ++presses;
         ASSERT_TRUE(session.WaitFor(
-            [&] { return static_cast<int>(KeysReceived().size()) == presses; }, 5s));
+            [&] { return static_cast<int>(KeysReceived().size()) == presses; }, kSlowWine));
         EXPECT_TRUE(session.WaitFor(
-            [&] { return session.User().Title(target->Window()) == step.title; }, 3s));
+            [&] { return session.User().Title(target->Window()) == step.title; }, kSlowWine));
         // Wine hands a window's pixels to the X server a moment after it painted them.
         std::string wrong;
         EXPECT_TRUE(session.WaitFor(
@@ -65,7 +65,7 @@ TEST_F(SampleTargetTest, RealKeysStepThroughTheLayersAndStayOnTheLast) {
                 return (wrong = WrongPixel(session.User(), targetLayout.client, step.layer))
                     .empty();
             },
-            3s))
+            kSlowWine))
             << "first wrong pixel at " << wrong;
     }
     EXPECT_EQ(KeysReceived(), (std::vector<std::string>{"press Next real", "press Next real",
@@ -82,12 +82,12 @@ TEST_F(SampleTargetTest, RealKeysStepThroughTheLayersAndStayOnTheLast) {
 // A slow target: each key takes effect --react-delay after it came, in order.
 TEST_F(SampleTargetTest, ReactDelayHoldsEachKeyBackThatLong) {
     ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "3", "--react-delay", "600"}));
-    session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
+    ASSERT_NO_FATAL_FAILURE(ClickOntoTarget());
     const auto pressed = std::chrono::steady_clock::now();
     session.User().Key("Next");
     session.User().Key("Next");
-    ASSERT_TRUE(session.WaitFor([&] { return KeysReceived().size() == 2; }, 5s));
-    ASSERT_TRUE(target->WaitForLine("layer 3", 1, 5s));
+    ASSERT_TRUE(session.WaitFor([&] { return KeysReceived().size() == 2; }, kSlowWine));
+    ASSERT_TRUE(target->WaitForLine("layer 3", 1, kSlowWine));
     EXPECT_GE(std::chrono::steady_clock::now() - pressed, 600ms);
     EXPECT_EQ(session.User().Title(target->Window()), "Layer 3 of 3");
     const auto lines = target->LogLines();

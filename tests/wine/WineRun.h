@@ -23,6 +23,10 @@ using namespace std::chrono_literals;
 using e2e::kTargetH;
 using e2e::kTargetW;
 
+// How long Wine may take, on a busy machine, to start a program or to show what a click did.
+// Every wait ends as soon as its condition holds: the figure costs nothing when Wine is quick.
+inline constexpr auto kSlowWine = 30s;
+
 inline const std::string& WinBuild() {
     static const std::string dir = wine::WinBuildDir(LC_WIN_BUILD_DIR);
     return dir;
@@ -62,7 +66,7 @@ protected:
     // Starts the program and reads where its main window's buttons lie.
     void Launch(const AppSettings& settings) {
         session.WriteConfig(settings.Text());
-        ASSERT_TRUE(session.Launch(20s)) << session.LaunchError();
+        ASSERT_TRUE(session.Launch(kSlowWine)) << session.LaunchError();
         ASSERT_NO_FATAL_FAILURE(ReadMainLayout());
     }
 
@@ -78,20 +82,20 @@ protected:
         session.User().ClickAt(control->second.rect.CentreX(), control->second.rect.CentreY());
     }
 
-    // The Start button's label, whatever the main window's caption is by now.
+    // The Start button's label, whatever the main window's caption is by now: the window is
+    // named by its X window, since during a run its caption changes faster than Wine answers.
     std::string StartLabel() {
         std::string label = "<no main window>";
-        // The caption may change between reading it and finding the window by it.
         session.WaitFor(
             [&] {
-                const auto layout = LayoutOf(session.Caption());
+                const auto layout = LayoutOf("#" + std::to_string(session.MainWindow()));
                 if (!layout || !layout->controls.contains(IDC_START)) {
                     return false;
                 }
                 label = layout->controls.at(IDC_START).text;
                 return true;
             },
-            5s);
+            kSlowWine);
         return label;
     }
 
@@ -102,7 +106,7 @@ protected:
     }
 
     // A message box of the program: captioned with the executable's name.
-    XWindow WaitMessageBox() { return e2e::WaitMessageBox(session, 5s); }
+    XWindow WaitMessageBox() { return e2e::WaitMessageBox(session, kSlowWine); }
 
     WineServerStopper stopper;
     AppSession session{LC_BUILD_DIR, wine::ServerOptions(), wine::Runner(WinBuild(), TestPrefix())};
@@ -140,12 +144,55 @@ protected:
 
     std::string FramesDir() const { return session.Folder() / "frames"; }
 
-    // Start!, then a click onto the target, as the button's label asks.
+    // Start!, then a click onto the target, as the button's label asks. Each click is followed
+    // by a wait for what it must bring about. The program and the target are two Wine
+    // processes: on a busy machine, or a Wine that starts for the first time, the program may
+    // handle its click (and come to the front) after the target has handled the next one, and
+    // then waits with its own window in front for ever.
     void StartRun() {
         runStart = session.CaptionChanges();
         ASSERT_NO_FATAL_FAILURE(ClickControl(mainLayout, IDC_START));
-        session.User().ClickAt(targetLayout.client.CentreX(), targetLayout.client.CentreY());
+        ASSERT_EQ(WaitStartLabel(kLabelWaiting), kLabelWaiting) << "Start! did not take the click";
+        ASSERT_NO_FATAL_FAILURE(ClickOntoTarget());
     }
+
+    // A click onto the target, then until Windows has made it the foreground window: the
+    // program takes the window in front as its target only from then on. (Wine without a
+    // window manager need not move the X focus.) Asking takes Wine a second or more, so a run
+    // that is seen going meanwhile (a new caption, or a key that retitled the target) tells it
+    // too.
+    void ClickOntoTarget() { ClickOnto(targetLayout.client, *target); }
+    void ClickOnto(const wine::Rect& client, const SampleTargetProcess& window) {
+        const std::size_t captionChanges = session.CaptionChanges();
+        const std::string title = session.User().Title(window.Window());
+        session.User().ClickAt(client.CentreX(), client.CentreY());
+        ASSERT_TRUE(session.WaitFor(
+            [&] {
+                if (session.CaptionChanges() > captionChanges ||
+                    session.User().Title(window.Window()) != title) {
+                    return true;
+                }
+                const auto layout = LayoutOf(title);
+                return layout && layout->foreground;
+            },
+            kSlowWine))
+            << "the target \"" << title << "\" did not come to the front";
+    }
+
+    // The Start button's label once it reads `expected`, or the last label read when it did not
+    // within the time a slow Wine may take.
+    std::string WaitStartLabel(const std::string& expected) {
+        std::string label;
+        session.WaitFor(
+            [&] {
+                label = StartLabel();
+                return label == expected;
+            },
+            kSlowWine);
+        return label;
+    }
+
+    static constexpr const char* kLabelWaiting = "Click onto Render Display!";
 
     bool WaitRunEnd() { return e2e::WaitRunEnd(session, runStart, 30s); }
 

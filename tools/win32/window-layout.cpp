@@ -1,17 +1,22 @@
 // window-layout.exe TITLE: where the top-level window with exactly this title and its controls
-// lie on the screen, as the system itself laid them out. Tests under Wine click controls by
-// these places instead of recomputing dialog units and frame sizes. Prints to stdout:
+// lie on the screen, as the system itself laid them out. TITLE "#N" names the window by its X
+// window N instead, for a window whose title changes while it is asked about. Tests under Wine
+// click controls by these places instead of recomputing dialog units and frame sizes. Prints to
+// stdout:
 //
 //   window X Y W H           the outer rectangle
 //   client X Y W H           the client area
 //   control ID X Y W H TEXT  one line per child window, in the system's order (its text as
 //                            the control gives it now; line breaks as \n, backslashes as \\)
+//   foreground 1             when the window is the foreground window (0 when it is not)
 //
 // Exit status 0, or 1 when there is no such window, 2 on a usage error.
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -50,6 +55,31 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM) {
     return TRUE;
 }
 
+// Wine keeps a window's X window in this property of the window.
+struct ByXWindow {
+    std::uintptr_t xWindow = 0;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchXWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<ByXWindow*>(param);
+    const auto held = reinterpret_cast<std::uintptr_t>(GetPropA(window, "__wine_x11_whole_window"));
+    if (held != 0 && held == search->xWindow) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindByName(const char* name) {
+    if (name[0] != '#') {
+        return FindWindowA(nullptr, name);
+    }
+    ByXWindow search{static_cast<std::uintptr_t>(std::strtoull(name + 1, nullptr, 10))};
+    EnumWindows(&MatchXWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -57,7 +87,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         std::fputs("usage: window-layout TITLE\n", stderr);
         return 2;
     }
-    HWND window = FindWindowA(nullptr, __argv[1]);
+    HWND window = FindByName(__argv[1]);
     RECT outer;
     RECT client;
     POINT origin{0, 0};
@@ -70,6 +100,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     OffsetRect(&client, origin.x, origin.y);
     PrintRect("client", client);
     EnumChildWindows(window, &PrintControl, 0);
+    std::printf("foreground %d\n", GetForegroundWindow() == window ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }
