@@ -12,6 +12,7 @@
 #include "platform/WindowWatch.h"
 
 struct _XDisplay; // Xlib's Display
+union _XEvent;    // Xlib's XEvent
 class X11TargetWatch;
 
 class X11Windows {
@@ -76,6 +77,8 @@ private:
     _XDisplay* DisplayFor(WindowId window, std::string& error) const;
     // Takes in every event that has arrived, without waiting for any.
     void ReadEvents();
+    // Takes in one event of the connection: every event read, by whichever reader, comes here.
+    void Dispatch(const _XEvent& event);
     // What events have told of the window, its tracking started here unless `start` is false;
     // null when the window is gone, or another window's pixels are being watched.
     X11TargetWatch* Tracked(WindowId window, bool start);
