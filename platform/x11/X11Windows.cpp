@@ -534,12 +534,13 @@ void X11Windows::Pump() {
     }
 }
 
-void X11Windows::FlushWatch() {
+bool X11Windows::FlushWatch() {
     if (!m_connection) {
-        return;
+        return false;
     }
     XSync(m_connection->display.get(), False);
-    Pump();
+    ReadEvents();
+    return m_connection->watch && m_connection->watch->TakeChanged();
 }
 
 int X11Windows::ConnectionFd() const {

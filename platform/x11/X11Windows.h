@@ -65,8 +65,10 @@ public:
     // Takes in the events that have arrived, then reports a change, if any, to the watch's
     // caller. Only from the event loop: the report runs the caller's code.
     void Pump();
-    // Waits until the server has sent every event of what it has done so far, then Pump.
-    void FlushWatch();
+    // Waits until the server has sent every event of what it has done so far and takes them in.
+    // True when they changed the watched title or area since the last report, which then
+    // reports nothing of them.
+    bool FlushWatch();
     // The connection's file descriptor, for the event loop to wait on; -1 before Open.
     int ConnectionFd() const;
 

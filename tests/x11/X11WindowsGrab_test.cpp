@@ -251,6 +251,31 @@ TEST_P(X11WindowsGrabTest, AWatchReportsNewPixelsAndANewTitle) {
     }
 }
 
+// A flush takes in a change the server has made but not yet sent, says so, and the change is
+// then not reported a second time.
+TEST(X11WindowsWatch, AFlushTakesAChangeStillOnItsWayAndItIsNotReportedAgain) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, true});
+    auto& target = fixture.StartTarget({"--pos", "30,40"});
+    int changes = 0;
+    // An area off the window: only the title counts.
+    ASSERT_TRUE(fixture.m_windows.Watch(target.Window(), {-50, -50, 10, 10}, [&] { ++changes; }));
+    fixture.m_windows.FlushWatch();
+
+    const std::string title = "Renamed";
+    Display* probe = fixture.m_probe;
+    XChangeProperty(probe, target.Window(), XInternAtom(probe, "_NET_WM_NAME", False),
+                    XInternAtom(probe, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XSync(probe, False);
+    EXPECT_TRUE(fixture.m_windows.FlushWatch());
+    EXPECT_FALSE(fixture.m_windows.FlushWatch());
+    fixture.m_windows.Pump();
+    EXPECT_EQ(changes, 0);
+    fixture.m_windows.Unwatch(target.Window());
+}
+
 TEST_P(X11WindowsGrabTest, PartsOffTheScreenAreBlack) {
     // The server is 640 x 480: a target at the bottom right corner hangs over both edges.
     auto& corner = StartTarget(
