@@ -91,9 +91,8 @@ void Win32WindowWatch::SetArea(const WatchArea& area) {
 }
 
 bool Win32WindowWatch::Flush() {
-    // Name changes the system holds for this thread come in now, as sent messages would.
-    MSG message;
-    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    // A look sees the title too: name-change events still queued need not be read first, and
+    // reading them could run our own windows' sent messages inside the caller's call.
     Look();
     return std::exchange(m_pending, false);
 }

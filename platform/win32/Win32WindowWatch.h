@@ -7,7 +7,7 @@
 // painted: under the title stop rule no pixel counts before it) and after new pixels (the
 // painting may go on). Else it looks at the slow rate (kIdleTickMs), which finds the first new
 // pixels of a target that keeps its title (the picture stop rule) a little later; the fast rate
-// then sees the painting end. A flush compares at once.
+// then sees the painting end. A flush compares title and pixels at once.
 #pragma once
 
 #include "platform/win32/Win32Api.h"
