@@ -6,14 +6,27 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/CaptureApp.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace {
 
+SettingsEnvironment Env(std::vector<std::string> installBinDirs, std::string xdgConfigHome,
+                        std::string home, std::string accountHome = "", bool superuser = false) {
+    SettingsEnvironment environment;
+    environment.installBinDirs = std::move(installBinDirs);
+    environment.xdgConfigHome = std::move(xdgConfigHome);
+    environment.home = std::move(home);
+    environment.accountHome = std::move(accountHome);
+    environment.superuser = superuser;
+    return environment;
+}
+
 TEST(SettingsFolder, BesideTheExecutableUnlessItSitsInAnInstallBinFolder) {
-    const SettingsEnvironment installed{{"/usr/local/bin", "/usr/bin"}, "", "/home/ann"};
+    const SettingsEnvironment installed = Env({"/usr/local/bin", "/usr/bin"}, "", "/home/ann");
     const struct {
         std::string exeDir;
         SettingsEnvironment environment;
@@ -27,15 +40,15 @@ TEST(SettingsFolder, BesideTheExecutableUnlessItSitsInAnInstallBinFolder) {
         // Installed from the prefix or from the package: the user's configuration folder.
         {"/usr/local/bin/", installed, "/home/ann/.config/layercopier/"},
         {"/usr/bin/", installed, "/home/ann/.config/layercopier/"},
-        {"/usr/bin/", {{"/usr/bin"}, "", "/root/"}, "/root/.config/layercopier/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "", "/root/"), "/root/.config/layercopier/"},
         // XDG_CONFIG_HOME when it is absolute; a relative one is ignored.
-        {"/usr/bin/", {{"/usr/bin"}, "/cfg/", "/home/ann"}, "/cfg/layercopier/"},
-        {"/usr/bin/", {{"/usr/bin"}, "cfg", "/home/ann"}, "/home/ann/.config/layercopier/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "/cfg/", "/home/ann"), "/cfg/layercopier/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "cfg", "/home/ann"), "/home/ann/.config/layercopier/"},
         // No HOME: the password database's home.
-        {"/usr/bin/", {{"/usr/bin"}, "", "", "/home/ann"}, "/home/ann/.config/layercopier/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "", "", "/home/ann"), "/home/ann/.config/layercopier/"},
         // Nowhere else to go: beside the executable after all.
-        {"/usr/bin/", {{"/usr/bin"}, "", ""}, "/usr/bin/"},
-        {"/usr/bin/", {{"/usr/bin"}, "", "home"}, "/usr/bin/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "", ""), "/usr/bin/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "", "home"), "/usr/bin/"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SettingsFolder(c.exeDir, c.environment), c.expected)
@@ -57,7 +70,7 @@ TEST(SettingsFolder, AFolderThatCannotBeWrittenHoldsOnlySettingsAlreadyThere) {
         {false, false, "/home/ann/.config/layercopier/"},
     };
     for (const auto& c : cases) {
-        SettingsEnvironment environment{{"/usr/bin"}, "", "/home/ann", "/home/ann"};
+        SettingsEnvironment environment = Env({"/usr/bin"}, "", "/home/ann", "/home/ann");
         environment.exeDirWritable = c.writable;
         environment.exeDirHoldsSettings = c.holdsSettings;
         EXPECT_EQ(SettingsFolder("/opt/lc/", environment), c.expected)
@@ -90,11 +103,8 @@ TEST(SettingsFolder, RootNeverWritesIntoAnotherUsersFolder) {
         {"/home/ann/src/build/", "", false, false, "/home/ann/src/build/"},
     };
     for (const auto& c : cases) {
-        SettingsEnvironment environment{{"/usr/bin"},
-                                        c.xdgConfigHome,
-                                        "/home/ann",
-                                        c.superuser ? "/root" : "/home/ann",
-                                        c.superuser};
+        SettingsEnvironment environment = Env({"/usr/bin"}, c.xdgConfigHome, "/home/ann",
+                                              c.superuser ? "/root" : "/home/ann", c.superuser);
         environment.exeDirHoldsSettings = c.holdsSettings;
         environment.othersFolder = anns;
         EXPECT_EQ(SettingsFolder(c.exeDir, environment), c.expected)
