@@ -64,7 +64,7 @@ std::unique_ptr<Win32WindowWatch> Win32WindowWatch::Start(HWND window, const Wat
     }
     watch->Look();
     watch->m_pending = false; // the first look is what "before" means
-    watch->Schedule();
+    watch->Busy();            // and a key has just been sent
     return watch->m_timer != 0 ? std::move(watch) : nullptr;
 }
 

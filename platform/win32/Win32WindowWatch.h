@@ -3,11 +3,12 @@
 // name change of the target's thread through our own message loop; each look compares the title
 // too, for a system that sends no such event (Wine 8). Pixels have no event at all,
 // so the watch compares grabs of the area on a timer, at the fast rate (kBusyTickMs) only where
-// a change may be under way: for kBusyMs after a new title (the layer it names is being
-// painted: under the title stop rule no pixel counts before it) and after new pixels (the
-// painting may go on). Else it looks at the slow rate (kIdleTickMs), which finds the first new
-// pixels of a target that keeps its title (the picture stop rule) a little later; the fast rate
-// then sees the painting end. A flush compares title and pixels at once.
+// a change may be under way: for kBusyMs after the start (a key has just been sent), after a new
+// title (the layer it names is being painted: under the title stop rule no pixel counts before
+// it) and after new pixels (the painting may go on). Else it looks at the slow rate (kIdleTickMs),
+// which finds the first new pixels of a target that keeps its title (the picture stop rule) a
+// little later; the fast rate then sees the painting end. A flush compares title and pixels at
+// once.
 #pragma once
 
 #include "platform/win32/Win32Api.h"
