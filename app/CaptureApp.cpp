@@ -74,7 +74,7 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
     m_sExeDir =
         separator == std::string::npos ? std::string() : m_sModulePath.substr(0, separator + 1);
 
-    const std::string folder = SettingsFolder(m_sExeDir, CurrentSettingsEnvironment());
+    const std::string folder = SettingsFolder(m_sExeDir, CurrentSettingsEnvironment(m_sExeDir));
     if (!bRead && folder != m_sExeDir) {
         // An installed program's settings folder may not exist yet; a failure to make it shows
         // as the failed write below. The executable's own folder is never made.
@@ -162,7 +162,7 @@ void CCaptureApp::SetDefaults() {
 }
 
 std::string CCaptureApp::SettingsFilePath() const {
-    return SettingsFolder(m_sExeDir, CurrentSettingsEnvironment()) + kSettingsFileName;
+    return SettingsFolder(m_sExeDir, CurrentSettingsEnvironment(m_sExeDir)) + kSettingsFileName;
 }
 
 void CCaptureApp::ReportSaveFailure(const std::string& reason) {

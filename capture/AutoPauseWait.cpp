@@ -58,13 +58,10 @@ bool AutoPauseWait::OnTimer(unsigned id) {
         return false;
     }
     m_owner.KillTimer(TIMER_SETTLE);
-    if (m_watch) {
+    if (m_watch && m_watch->Flush()) {
         // A change the system already knows of restarts the settle time instead.
-        m_changed = false;
-        m_watch->Flush();
-        if (m_changed) {
-            return false;
-        }
+        Changed();
+        return false;
     }
     if (!LayerReady()) {
         return false;
@@ -76,7 +73,6 @@ bool AutoPauseWait::OnTimer(unsigned id) {
 // Every change restarts the settle time.
 void AutoPauseWait::Changed() {
     if (m_waiting) {
-        m_changed = true;
         m_owner.SetTimer(TIMER_SETTLE, kSettleMs);
     }
 }

@@ -64,8 +64,6 @@ private:
     std::string m_titleBefore;
     const FramePicture* m_before = nullptr;
     bool m_byPicture = false;
-    // Set by every change; tells a settle check that one came in while it flushed the watch.
-    bool m_changed = false;
 
     // The platform's watch of m_target; null when the wait polls instead.
     std::unique_ptr<IWindowWatch> m_watch;

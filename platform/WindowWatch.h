@@ -22,11 +22,14 @@ public:
     // The area whose pixel changes count from now on; changes elsewhere in the window are not
     // reported.
     virtual void SetArea(const WatchArea& area) = 0;
-    // Reports now every change the system has already made known, so that a caller about to
-    // decide that nothing changed does not miss one still on its way.
-    virtual void Flush() = 0;
+    // Takes in at once every change the system has already made known, those still on their way
+    // included, so that a caller about to decide that nothing changed does not miss one. True
+    // when the title or the area's pixels changed since the last report; such a change is then
+    // not reported again through WindowChanged.
+    virtual bool Flush() = 0;
 };
 
-// Called from the event loop, never from inside a call to the platform layer: the title or
-// the area's pixels changed (or may have: a backend may report a redraw of the same pixels).
+// Called from the event loop, never from inside a call to the platform layer (Flush included):
+// the title or the area's pixels changed (or may have: a backend may report a redraw of the same
+// pixels).
 using WindowChanged = std::function<void()>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/GrabBuffer.h"
 #include "platform/sim/SimDialogPeer.h"
@@ -15,16 +16,23 @@ public:
     }
     ~Watch() override { std::erase(m_platform.m_watches, this); }
     void SetArea(const WatchArea&) override {}
-    // Changes reach the watch in time order as the clock moves: none is ever on its way.
-    void Flush() override {}
+    // A change is on its way from the moment it is made until the loop reports it.
+    bool Flush() override { return std::exchange(m_pending, false); }
 
     WindowId Window() const { return m_window; }
-    void Report() const { m_changed(); }
+    void Changed() { m_pending = true; }
+    // Reports the change, unless a flush took it first.
+    void Report() {
+        if (std::exchange(m_pending, false)) {
+            m_changed();
+        }
+    }
 
 private:
     SimPlatform& m_platform;
     WindowId m_window;
     WindowChanged m_changed;
+    bool m_pending = false;
 };
 
 SimPlatform::SimPlatform() = default;
@@ -136,10 +144,15 @@ void SimPlatform::Fill(WindowId id, std::uint32_t colour) {
 }
 
 void SimPlatform::Changed(WindowId id) {
+    for (Watch* watch : m_watches) {
+        if (watch->Window() == id) {
+            watch->Changed();
+        }
+    }
     // Later, from the loop: a real window's change reaches us as an event, never inside a call.
     After(0, [this, id] {
         const std::vector<Watch*> watches = m_watches; // a report may end a watch
-        for (const Watch* watch : watches) {
+        for (Watch* watch : watches) {
             if (watch->Window() == id &&
                 std::find(m_watches.begin(), m_watches.end(), watch) != m_watches.end()) {
                 watch->Report();

@@ -6,6 +6,9 @@
 #include "platform/win32/Win32Outline.h"
 #include "platform/win32/Win32Picker.h"
 #include "platform/win32/Win32Text.h"
+#include "platform/win32/Win32WindowWatch.h"
+
+#include <utility>
 
 Win32Platform::Win32Platform(HINSTANCE instance) : m_instance(instance) {}
 
@@ -43,6 +46,11 @@ bool Win32Platform::IsOwnWindow(WindowId window) {
 bool Win32Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h,
                                      ScreenBitmap& frame, std::string& error) {
     return m_grabber.Grab(ToHwnd(window), x, y, w, h, frame, error);
+}
+
+std::unique_ptr<IWindowWatch> Win32Platform::WatchWindow(WindowId window, const WatchArea& area,
+                                                         WindowChanged changed) {
+    return Win32WindowWatch::Start(ToHwnd(window), area, std::move(changed));
 }
 
 bool Win32Platform::PickDrag(PickedDrag& drag, std::string& error) {

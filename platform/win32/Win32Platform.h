@@ -17,6 +17,9 @@ public:
     bool PostKey(WindowId window, Key key, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
+    // Titles from the system's events, pixels by comparing grabs (Win32WindowWatch).
+    std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
+                                              WindowChanged changed) override;
 
     bool PickDrag(PickedDrag& drag, std::string& error) override;
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;

@@ -121,8 +121,9 @@ struct DragState {
 };
 } // namespace
 
-X11Picker::X11Picker(Display* display, Window root, TargetFinder findTarget)
-    : m_display(display), m_root(root), m_findTarget(std::move(findTarget)) {}
+X11Picker::X11Picker(Display* display, Window root, TargetFinder findTarget, PassOn passOn)
+    : m_display(display), m_root(root), m_findTarget(std::move(findTarget)),
+      m_passOn(std::move(passOn)) {}
 
 bool X11Picker::Pick(PickedDrag& drag, std::string& error) {
     CrossCursor cursor(m_display);
@@ -208,6 +209,7 @@ bool X11Picker::Pick(PickedDrag& drag, std::string& error) {
             break;
         }
         default:
+            m_passOn(event);
             break;
         }
     }

@@ -1,7 +1,8 @@
 // One pick on an X display: the pointer and the keyboard grabbed on the root window with a cross
 // pointer, a drag with button 1 outlined as it goes, Escape or button 3 to cancel, the arrow
 // keys to move the pointer by one pixel and Enter to press or release. Every grab is released
-// before Pick returns, on every path.
+// before Pick returns, on every path. The pick reads the connection's events while it runs and
+// passes on every one it does not use, so that nothing learnt of other windows meanwhile is lost.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -22,8 +23,11 @@ public:
         int originY = 0;
     };
     using TargetFinder = std::function<Target(Window rootChild)>;
+    // Takes an event of the connection that the pick does not use, as the connection's reader
+    // would have had it, had no pick been running.
+    using PassOn = std::function<void(const XEvent& event)>;
 
-    X11Picker(Display* display, Window root, TargetFinder findTarget);
+    X11Picker(Display* display, Window root, TargetFinder findTarget, PassOn passOn);
 
     // See IPlatform::PickDrag. A signal that interrupts the wait (SIGTERM, SIGINT) cancels the
     // pick, so that the program can go on to serve it.
@@ -33,4 +37,5 @@ private:
     Display* m_display;
     Window m_root;
     TargetFinder m_findTarget;
+    PassOn m_passOn;
 };

@@ -40,7 +40,7 @@ public:
           m_pump(windows.ConnectionFd(), [&windows] { windows.Pump(); }) {}
     ~X11WindowWatch() override { m_windows.Unwatch(m_window); }
     void SetArea(const WatchArea& area) override { m_windows.SetWatchArea(area); }
-    void Flush() override { m_windows.FlushWatch(); }
+    bool Flush() override { return m_windows.FlushWatch(); }
 
 private:
     X11Windows& m_windows;

@@ -383,8 +383,10 @@ bool X11Windows::PickDrag(PickedDrag& drag, std::string& error) {
         return false;
     }
     Connection& connection = *m_connection;
-    X11Picker picker(connection.display.get(), connection.root,
-                     [&connection](Window rootChild) { return connection.TargetAt(rootChild); });
+    X11Picker picker(
+        connection.display.get(), connection.root,
+        [&connection](Window rootChild) { return connection.TargetAt(rootChild); },
+        [this](const XEvent& event) { Dispatch(event); });
     return picker.Pick(drag, error);
 }
 
@@ -508,11 +510,15 @@ void X11Windows::ReadEvents() {
     while (XEventsQueued(d, QueuedAfterReading) > 0) {
         XEvent event;
         XNextEvent(d, &event);
-        if (event.type == ConfigureNotify && event.xconfigure.window == m_connection->root) {
-            m_connection->grabber->SetScreenSize(event.xconfigure.width, event.xconfigure.height);
-        } else if (m_connection->watch) {
-            m_connection->watch->Handle(event);
-        }
+        Dispatch(event);
+    }
+}
+
+void X11Windows::Dispatch(const XEvent& event) {
+    if (event.type == ConfigureNotify && event.xconfigure.window == m_connection->root) {
+        m_connection->grabber->SetScreenSize(event.xconfigure.width, event.xconfigure.height);
+    } else if (m_connection->watch) {
+        m_connection->watch->Handle(event);
     }
 }
 
@@ -528,12 +534,13 @@ void X11Windows::Pump() {
     }
 }
 
-void X11Windows::FlushWatch() {
+bool X11Windows::FlushWatch() {
     if (!m_connection) {
-        return;
+        return false;
     }
     XSync(m_connection->display.get(), False);
-    Pump();
+    ReadEvents();
+    return m_connection->watch && m_connection->watch->TakeChanged();
 }
 
 int X11Windows::ConnectionFd() const {

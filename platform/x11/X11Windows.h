@@ -12,6 +12,7 @@
 #include "platform/WindowWatch.h"
 
 struct _XDisplay; // Xlib's Display
+union _XEvent;    // Xlib's XEvent
 class X11TargetWatch;
 
 class X11Windows {
@@ -64,8 +65,10 @@ public:
     // Takes in the events that have arrived, then reports a change, if any, to the watch's
     // caller. Only from the event loop: the report runs the caller's code.
     void Pump();
-    // Waits until the server has sent every event of what it has done so far, then Pump.
-    void FlushWatch();
+    // Waits until the server has sent every event of what it has done so far and takes them in.
+    // True when they changed the watched title or area since the last report, which then
+    // reports nothing of them.
+    bool FlushWatch();
     // The connection's file descriptor, for the event loop to wait on; -1 before Open.
     int ConnectionFd() const;
 
@@ -76,6 +79,8 @@ private:
     _XDisplay* DisplayFor(WindowId window, std::string& error) const;
     // Takes in every event that has arrived, without waiting for any.
     void ReadEvents();
+    // Takes in one event of the connection: every event read, by whichever reader, comes here.
+    void Dispatch(const _XEvent& event);
     // What events have told of the window, its tracking started here unless `start` is false;
     // null when the window is gone, or another window's pixels are being watched.
     X11TargetWatch* Tracked(WindowId window, bool start);

@@ -26,6 +26,16 @@ TEST(CommandLine, HelpAndVersionPrintAndSucceed) {
     EXPECT_EQ(version.output, std::string("layercopier ") + LC_TEST_VERSION + "\n");
 }
 
+// Each ability the program has is named, so that a user who reads only this finds it.
+TEST(CommandLine, HelpNamesWhatTheProgramCanDo) {
+    const std::string help = ParseCommandLine({"--help"}).output;
+    for (const char* named :
+         {"BMP", "JPG", "PNG", "stop rule", "picture", "title", "Page Down", "first key",
+          "Max. frames", "Auto pause", "Pick", "Show", "config.txt", "$XDG_CONFIG_HOME", "Root"}) {
+        EXPECT_NE(help.find(named), std::string::npos) << named;
+    }
+}
+
 TEST(CommandLine, AnythingElseIsOneLineOnStandardErrorAndStatusTwo) {
     const struct {
         std::vector<std::string> args;

@@ -6,14 +6,27 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/CaptureApp.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace {
 
+SettingsEnvironment Env(std::vector<std::string> installBinDirs, std::string xdgConfigHome,
+                        std::string home, std::string accountHome = "", bool superuser = false) {
+    SettingsEnvironment environment;
+    environment.installBinDirs = std::move(installBinDirs);
+    environment.xdgConfigHome = std::move(xdgConfigHome);
+    environment.home = std::move(home);
+    environment.accountHome = std::move(accountHome);
+    environment.superuser = superuser;
+    return environment;
+}
+
 TEST(SettingsFolder, BesideTheExecutableUnlessItSitsInAnInstallBinFolder) {
-    const SettingsEnvironment installed{{"/usr/local/bin", "/usr/bin"}, "", "/home/ann"};
+    const SettingsEnvironment installed = Env({"/usr/local/bin", "/usr/bin"}, "", "/home/ann");
     const struct {
         std::string exeDir;
         SettingsEnvironment environment;
@@ -27,17 +40,75 @@ TEST(SettingsFolder, BesideTheExecutableUnlessItSitsInAnInstallBinFolder) {
         // Installed from the prefix or from the package: the user's configuration folder.
         {"/usr/local/bin/", installed, "/home/ann/.config/layercopier/"},
         {"/usr/bin/", installed, "/home/ann/.config/layercopier/"},
-        {"/usr/bin/", {{"/usr/bin"}, "", "/root/"}, "/root/.config/layercopier/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "", "/root/"), "/root/.config/layercopier/"},
         // XDG_CONFIG_HOME when it is absolute; a relative one is ignored.
-        {"/usr/bin/", {{"/usr/bin"}, "/cfg/", "/home/ann"}, "/cfg/layercopier/"},
-        {"/usr/bin/", {{"/usr/bin"}, "cfg", "/home/ann"}, "/home/ann/.config/layercopier/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "/cfg/", "/home/ann"), "/cfg/layercopier/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "cfg", "/home/ann"), "/home/ann/.config/layercopier/"},
+        // No HOME: the password database's home.
+        {"/usr/bin/", Env({"/usr/bin"}, "", "", "/home/ann"), "/home/ann/.config/layercopier/"},
         // Nowhere else to go: beside the executable after all.
-        {"/usr/bin/", {{"/usr/bin"}, "", ""}, "/usr/bin/"},
-        {"/usr/bin/", {{"/usr/bin"}, "", "home"}, "/usr/bin/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "", ""), "/usr/bin/"},
+        {"/usr/bin/", Env({"/usr/bin"}, "", "home"), "/usr/bin/"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SettingsFolder(c.exeDir, c.environment), c.expected)
             << c.exeDir << " xdg=" << c.environment.xdgConfigHome << " home=" << c.environment.home;
+    }
+}
+
+// A copy in a folder it cannot write (another prefix, /opt) keeps its settings in the user's
+// configuration folder, unless the folder already holds them.
+TEST(SettingsFolder, AFolderThatCannotBeWrittenHoldsOnlySettingsAlreadyThere) {
+    const struct {
+        bool writable;
+        bool holdsSettings;
+        std::string expected;
+    } cases[] = {
+        {true, false, "/opt/lc/"},
+        {true, true, "/opt/lc/"},
+        {false, true, "/opt/lc/"},
+        {false, false, "/home/ann/.config/layercopier/"},
+    };
+    for (const auto& c : cases) {
+        SettingsEnvironment environment = Env({"/usr/bin"}, "", "/home/ann", "/home/ann");
+        environment.exeDirWritable = c.writable;
+        environment.exeDirHoldsSettings = c.holdsSettings;
+        EXPECT_EQ(SettingsFolder("/opt/lc/", environment), c.expected)
+            << "writable=" << c.writable << " holds=" << c.holdsSettings;
+    }
+}
+
+// Under sudo -E root has ann's HOME and XDG_CONFIG_HOME, and may write in her folders: its file
+// there would be one she can no longer change. Root keeps to its own home, and to folders of
+// its own.
+TEST(SettingsFolder, RootNeverWritesIntoAnotherUsersFolder) {
+    const auto anns = [](const std::string& folder) { return folder.rfind("/home/ann", 0) == 0; };
+    const struct {
+        std::string exeDir;
+        std::string xdgConfigHome;
+        bool superuser;
+        bool holdsSettings;
+        std::string expected;
+    } cases[] = {
+        {"/usr/bin/", "/home/ann/.config", true, false, "/root/.config/layercopier/"},
+        {"/usr/bin/", "", true, false, "/root/.config/layercopier/"},
+        {"/home/ann/src/build/", "", true, false, "/root/.config/layercopier/"},
+        {"/home/ann/src/build/", "", true, true, "/root/.config/layercopier/"},
+        // Folders of root's own stay usable.
+        {"/usr/bin/", "/root/cfg", true, false, "/root/cfg/layercopier/"},
+        {"/usr/bin/", "/tmp/cfg", true, false, "/tmp/cfg/layercopier/"},
+        {"/opt/lc/", "", true, false, "/opt/lc/"},
+        // Ann herself, of course, uses her folders.
+        {"/usr/bin/", "/home/ann/.config", false, false, "/home/ann/.config/layercopier/"},
+        {"/home/ann/src/build/", "", false, false, "/home/ann/src/build/"},
+    };
+    for (const auto& c : cases) {
+        SettingsEnvironment environment = Env({"/usr/bin"}, c.xdgConfigHome, "/home/ann",
+                                              c.superuser ? "/root" : "/home/ann", c.superuser);
+        environment.exeDirHoldsSettings = c.holdsSettings;
+        environment.othersFolder = anns;
+        EXPECT_EQ(SettingsFolder(c.exeDir, environment), c.expected)
+            << c.exeDir << " xdg=" << c.xdgConfigHome << " root=" << c.superuser;
     }
 }
 
@@ -69,10 +140,10 @@ private:
 TEST(SettingsFolder, TheInstalledProgramMakesItsFolderAndSavesThere) {
     TempDir configHome;
     const ScopedEnvironment xdg("XDG_CONFIG_HOME", configHome.Path());
-    const std::string binDir = CurrentSettingsEnvironment().installBinDirs.at(0);
     SimPlatform sim;
-    sim.moduleFileName = binDir + "/layercopier";
     SetPlatform(&sim);
+    const std::string binDir = CurrentSettingsEnvironment("").installBinDirs.at(0);
+    sim.moduleFileName = binDir + "/layercopier";
     CCaptureApp& app = CaptureApp();
     app.SetDefaults();
 

@@ -1,11 +1,15 @@
 // The Win32 backend's view of other windows: titles, posted keys and the grab, on windows the test
 // makes and paints itself.
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/Win32WindowWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,12 +29,17 @@ struct KeyDown {
     bool operator==(const KeyDown&) const = default;
 };
 std::vector<KeyDown> g_keys;
+// When set, the window is painted all in this colour instead of the quadrants.
+COLORREF g_solid = CLR_INVALID;
 
 // Four quadrants: red, green / blue, white. Pure colours survive every display depth.
 void PaintQuadrants(HWND hwnd) {
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(hwnd, &paint);
-    const COLORREF colours[4] = {kRed, kGreen, kBlue, kWhite};
+    COLORREF colours[4] = {kRed, kGreen, kBlue, kWhite};
+    if (g_solid != CLR_INVALID) {
+        std::fill(std::begin(colours), std::end(colours), g_solid);
+    }
     for (int i = 0; i < 4; ++i) {
         const RECT r{(i % 2) * kClientW / 2, (i / 2) * kClientH / 2, (i % 2 + 1) * kClientW / 2,
                      (i / 2 + 1) * kClientH / 2};
@@ -138,6 +147,19 @@ int DisplayBitsPerPixel() {
     const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
     ReleaseDC(nullptr, screen);
     return bits;
+}
+
+// Delivers this thread's messages, timers included, until `done` holds or `ms` have passed.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 5000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= ms) {
+            return false;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        TargetWindow::Pump();
+    }
+    return true;
 }
 
 class Win32PlatformTest : public ::testing::Test {
@@ -273,6 +295,45 @@ TEST_F(Win32PlatformTest, RefusesGoneWindowsInTheWordsOfEveryBackend) {
         EXPECT_EQ(error, kTargetGoneError);
         EXPECT_TRUE(frame.Empty());
     }
+}
+
+// A watch reports a new title and new pixels in its area from the message loop; a flush right
+// after a change takes it in at once, and it is then not reported again.
+TEST_F(Win32PlatformTest, AWatchReportsTitlesAndPixelsAndAFlushTakesThemAtOnce) {
+    TargetWindow target(WS_POPUP, 40, 40);
+    int changes = 0;
+    auto watch = platform.WatchWindow(target.id(), {0, 0, kClientW, kClientH}, [&] { ++changes; });
+    ASSERT_NE(watch, nullptr);
+    COLORREF colour = kBlue;
+    const auto repaint = [&] {
+        g_solid = colour;
+        colour = colour == kBlue ? kGreen : kBlue;
+        InvalidateRect(target.get(), nullptr, TRUE);
+        UpdateWindow(target.get());
+    };
+    int titles = 0;
+    const auto retitle = [&] {
+        SetWindowTextA(target.get(), ("title " + std::to_string(++titles)).c_str());
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {{"title", retitle}, {"pixels", repaint}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        watch->Flush();
+        changes = 0;
+        c.change();
+        EXPECT_TRUE(PumpUntil([&] { return changes > 0; })) << "no change reported";
+
+        watch->Flush();
+        changes = 0;
+        c.change();
+        EXPECT_TRUE(watch->Flush());
+        PumpUntil([] { return false; }, 3 * Win32WindowWatch::kIdleTickMs);
+        EXPECT_EQ(changes, 0) << "reported again after a flush took it";
+    }
+    g_solid = CLR_INVALID;
 }
 
 TEST_F(Win32PlatformTest, ReadsWholeTitles) {

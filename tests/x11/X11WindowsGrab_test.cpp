@@ -4,8 +4,11 @@
 #include "platform/Platform.h"
 #include "platform/x11/X11WindowTree.h"
 
+#include <X11/Xatom.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <thread>
 
 using namespace x11test;
 using sample_target::Rgb;
@@ -55,6 +58,15 @@ protected:
         }
         EXPECT_GT(checked, 0);
         EXPECT_EQ(wrong, 0);
+    }
+
+    // The root's child that holds the window: the window manager's frame, or the window itself.
+    Window FrameOf(Window window) {
+        for (Window parent = 0;
+             (parent = ParentOf(m_probe, window)) != DefaultRootWindow(m_probe);) {
+            window = parent;
+        }
+        return window;
     }
 
     void ExpectDisplayFormat(const ScreenBitmap& frame) {
@@ -143,12 +155,7 @@ TEST_P(X11WindowsGrabTest, GrabsAndTitlesFollowTheTargetAfterItMovesAndChanges) 
     EXPECT_EQ(m_windows.GetWindowText(target.Window()), "Layer 1 of 3");
 
     // The frame moves (a window manager or the user would); the program is not told otherwise.
-    Window frameWindow = target.Window();
-    for (Window parent = 0;
-         (parent = ParentOf(m_probe, frameWindow)) != DefaultRootWindow(m_probe);) {
-        frameWindow = parent;
-    }
-    XMoveWindow(m_probe, frameWindow, kLeft + 200, kTop + 100);
+    XMoveWindow(m_probe, FrameOf(target.Window()), kLeft + 200, kTop + 100);
     XSync(m_probe, False);
     ASSERT_TRUE(Eventually([&] { return ClientOrigin(target.Window()).first == clientX + 200; }));
     ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, error))
@@ -162,6 +169,56 @@ TEST_P(X11WindowsGrabTest, GrabsAndTitlesFollowTheTargetAfterItMovesAndChanges) 
     ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, error))
         << error;
     ExpectLayer(frame, 1, cx, cy, cx, cy);
+}
+
+// A pick reads the connection while it runs: what it learns of the followed target meanwhile
+// (a move, a new title) still counts for the grab and the title read after it.
+TEST_P(X11WindowsGrabTest, AMoveAndATitleDuringAPickCountAfterIt) {
+    auto& target = StartPlacedTarget();
+    const auto [clientX, clientY] = ClientOrigin(target.Window());
+    const int cx = clientX - kLeft;
+    const int cy = clientY - kTop;
+    ScreenBitmap frame;
+    std::string error;
+    ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, error))
+        << error;
+    ASSERT_EQ(m_windows.GetWindowText(target.Window()), "Layer 1 of 3");
+
+    PickedDrag drag;
+    std::string pickError;
+    bool picked = false;
+    std::thread pick([&] { picked = m_windows.PickDrag(drag, pickError); });
+    const auto keyboardTaken = [&] {
+        const int status = XGrabKeyboard(m_probe, DefaultRootWindow(m_probe), False, GrabModeAsync,
+                                         GrabModeAsync, CurrentTime);
+        if (status == GrabSuccess) {
+            XUngrabKeyboard(m_probe, CurrentTime);
+        }
+        XSync(m_probe, False);
+        return status == AlreadyGrabbed;
+    };
+    EXPECT_TRUE(Eventually(keyboardTaken)) << "the pick did not take the keyboard";
+
+    XMoveWindow(m_probe, FrameOf(target.Window()), kLeft + 200, kTop + 100);
+    const std::string title = "Moved during the pick";
+    XChangeProperty(m_probe, target.Window(), XInternAtom(m_probe, "_NET_WM_NAME", False),
+                    XInternAtom(m_probe, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XSync(m_probe, False);
+    EXPECT_TRUE(Eventually([&] { return ClientOrigin(target.Window()).first == clientX + 200; }));
+    // The click comes after both changes, so the pick has read their events when it ends. It
+    // lands in the corner away from the pixels grabbed next, which its outline may still hide.
+    ClickAt(clientX + 200 + kWidth - 5, clientY + 100 + kHeight - 5);
+    pick.join();
+    ASSERT_TRUE(picked) << pickError;
+    EXPECT_EQ(drag.window, target.Window());
+
+    EXPECT_EQ(m_windows.GetWindowText(target.Window()), title);
+    ASSERT_TRUE(
+        m_windows.GrabWindowPixels(target.Window(), cx, cy, kWidth / 2, kHeight / 2, frame, error))
+        << error;
+    ExpectLayer(frame, 0, cx, cy, cx, cy);
 }
 
 // A watch reports pixels drawn in its area (DAMAGE) with the title unchanged, and a new title
@@ -192,6 +249,31 @@ TEST_P(X11WindowsGrabTest, AWatchReportsNewPixelsAndANewTitle) {
         })) << "no change reported";
         m_windows.Unwatch(target.Window());
     }
+}
+
+// A flush takes in a change the server has made but not yet sent, says so, and the change is
+// then not reported a second time.
+TEST(X11WindowsWatch, AFlushTakesAChangeStillOnItsWayAndItIsNotReportedAgain) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, true});
+    auto& target = fixture.StartTarget({"--pos", "30,40"});
+    int changes = 0;
+    // An area off the window: only the title counts.
+    ASSERT_TRUE(fixture.m_windows.Watch(target.Window(), {-50, -50, 10, 10}, [&] { ++changes; }));
+    fixture.m_windows.FlushWatch();
+
+    const std::string title = "Renamed";
+    Display* probe = fixture.m_probe;
+    XChangeProperty(probe, target.Window(), XInternAtom(probe, "_NET_WM_NAME", False),
+                    XInternAtom(probe, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XSync(probe, False);
+    EXPECT_TRUE(fixture.m_windows.FlushWatch());
+    EXPECT_FALSE(fixture.m_windows.FlushWatch());
+    fixture.m_windows.Pump();
+    EXPECT_EQ(changes, 0);
+    fixture.m_windows.Unwatch(target.Window());
 }
 
 TEST_P(X11WindowsGrabTest, PartsOffTheScreenAreBlack) {
