@@ -26,7 +26,7 @@
 
 #include "XServer.h"
 #include "app/CaptureApp.h"
-#include "imaging/GrabWindowRegion.h"
+#include "capture/GrabWindowRegion.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Platform.h"
 

@@ -1,6 +1,6 @@
 #include "capture/AutoPauseWait.h"
 
-#include "imaging/GrabWindowRegion.h"
+#include "capture/GrabWindowRegion.h"
 #include "platform/Platform.h"
 #include "platform/Wnd.h"
 
@@ -107,10 +107,14 @@ void AutoPauseWait::Poll() {
     std::string why;
     const bool grabbed =
         GrabFrame("", m_target, m_area.x, m_area.y, m_area.w, m_area.h, frame, why);
-    // A grab that fails counts as a change, as an empty picture equals none.
-    if (title != m_seenTitle || !grabbed || !m_seenPicture.Shows(frame)) {
+    // A grab that fails counts as a change, as an empty picture equals none. The picture seen
+    // becomes this one in the pass that compares them.
+    bool same = false;
+    if (!grabbed || !m_seenPicture.Update(frame, same)) {
+        m_seenPicture = FramePicture{};
+    }
+    if (title != m_seenTitle || !same) {
         m_seenTitle = std::move(title);
-        m_seenPicture.Assign(grabbed ? frame : ScreenBitmap{});
         Changed();
     }
 }

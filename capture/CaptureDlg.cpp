@@ -7,9 +7,10 @@
 
 #include "app/CaptureApp.h"
 #include "capture/FrameNaming.h"
+#include "capture/GrabWindowRegion.h"
 #include "capture/StepDecision.h"
 #include "config/ConfigDlg.h"
-#include "imaging/GrabWindowRegion.h"
+#include "imaging/FrameFile.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
 #include "res/AppIcon.h"
@@ -314,7 +315,16 @@ void CCaptureDlg::Step() {
     }
     if (facts.grabbed && !frame.Empty()) {
         const bool later = m_nCounter > 1;
-        facts.showsLast = facts.byPicture && later && m_lastPicture.Shows(frame);
+        // The previous frame is needed by the picture rule and the auto pause only. It becomes
+        // this frame in the same pass that compares them: only rows that differ are copied.
+        if (facts.byPicture || app.m_bAutoPause != 0) {
+            bool showedIt = false;
+            if (!m_lastPicture.Update(frame, showedIt)) {
+                FailOutOfMemory();
+                return;
+            }
+            facts.showsLast = facts.byPicture && later && showedIt;
+        }
         facts.showsFirst = later && title == m_sFirstTitle && m_firstPicture.Shows(frame);
         facts.showsSecond =
             facts.holding && title == m_sSecondTitle && m_secondPicture.Shows(frame);
@@ -344,12 +354,6 @@ void CCaptureDlg::Step() {
         return;
     }
 
-    // Kept in the memory of the frames before: a fresh copy at every frame would cost its page
-    // faults again. The previous frame is needed by the picture rule and the auto pause only.
-    if ((facts.byPicture || app.m_bAutoPause != 0 || decision.action == StepAction::Hold) &&
-        !KeepPicture(m_lastPicture, frame)) {
-        return;
-    }
     if (decision.action == StepAction::Hold) {
         if (!m_held.Hold(frame, m_nCounter, fileName, title)) {
             FailRun({EndReason::OutOfMemory, "no memory to keep a frame back"}, "out of memory",
@@ -400,12 +404,19 @@ void CCaptureDlg::NextLayer(const std::string& title) {
 bool CCaptureDlg::SaveGrab(const std::string& fileName, const ScreenBitmap& frame,
                            std::int32_t number, const std::string& title) {
     std::string reason;
-    if (SaveFrame(fileName.c_str(), frame, reason) == 0) {
+    if (WriteFrame(fileName, frame, reason) == 0) {
         FailRun({EndReason::SaveFailed, reason}, "save failed: " + fileName,
                 SaveFailureText(fileName, reason));
         return false;
     }
     return RecordFrame(number, fileName, title);
+}
+
+int CCaptureDlg::WriteFrame(const std::string& fileName, const ScreenBitmap& frame,
+                            std::string& reason) {
+    const CCaptureApp& app = CaptureApp();
+    return SaveFrame(fileName.c_str(), frame, app.m_nImgType, app.m_nJpgQuality, reason,
+                     &m_pngMemory);
 }
 
 bool CCaptureDlg::RecordFrame(std::int32_t number, const std::string& fileName,
@@ -435,7 +446,7 @@ bool CCaptureDlg::AddFrame(std::int32_t number, const std::string& fileName,
 bool CCaptureDlg::SaveHeld(RunEnd& end, std::string& caption, std::string& message) {
     const HeldFrame held = std::move(m_held);
     std::string reason;
-    if (SaveFrame(held.FileName().c_str(), held.Bitmap(), reason) == 0) {
+    if (WriteFrame(held.FileName(), held.Bitmap(), reason) == 0) {
         end = {EndReason::SaveFailed, reason};
         caption = "save failed: " + held.FileName();
         message = SaveFailureText(held.FileName(), reason);
@@ -450,15 +461,21 @@ bool CCaptureDlg::SaveHeld(RunEnd& end, std::string& caption, std::string& messa
     return true;
 }
 
+// Kept in the memory of the frames before: a fresh copy at every frame would cost its page faults
+// again.
 bool CCaptureDlg::KeepPicture(FramePicture& picture, const ScreenBitmap& frame) {
     if (picture.Assign(frame)) {
         return true;
     }
-    // An empty picture equals none: the run could never find its end.
+    FailOutOfMemory();
+    return false;
+}
+
+// An empty picture equals none: the run could never find its end.
+void CCaptureDlg::FailOutOfMemory() {
     FailRun({EndReason::OutOfMemory, "no memory to compare frames"}, "out of memory",
             "There is not enough memory to compare the target's frames, so the run has "
             "stopped. The frames saved so far are kept.");
-    return false;
 }
 
 // The program's title, which the main window shows at rest, and the caption it shows now, which
@@ -483,6 +500,11 @@ void CCaptureDlg::EndRun(const RunEnd& end) {
         SaveHeld(why, caption, message);
     }
     m_held.Release();
+    // The run's memory goes with it: an idle tool holds no frame.
+    m_pngMemory = PngStreamMemory{};
+    m_lastPicture = FramePicture{};
+    m_firstPicture = FramePicture{};
+    m_secondPicture = FramePicture{};
     if (m_log.Open()) {
         RunEnd line = why;
         line.detail = Platform().TextToUtf8(line.detail);

@@ -11,6 +11,7 @@
 #include "capture/RunLog.h"
 #include "capture/TimerIds.h"
 #include "imaging/FramePicture.h"
+#include "imaging/PngStream.h"
 #include "platform/Dialog.h"
 #include "platform/Types.h"
 
@@ -55,6 +56,8 @@ private:
     bool IsOwnTitle(const std::string& title) const;
     // Sends the key to the target; when it cannot be sent, ends the run and says so.
     bool SendKey(Key key);
+    // SaveFrame by the current settings, with the run's PNG memory.
+    int WriteFrame(const std::string& fileName, const ScreenBitmap& frame, std::string& reason);
     // Writes a grabbed frame to its file; false, the run ended and the user told, on failure.
     bool SaveGrab(const std::string& fileName, const ScreenBitmap& frame, std::int32_t number,
                   const std::string& title);
@@ -68,6 +71,7 @@ private:
     bool SaveHeld(RunEnd& end, std::string& caption, std::string& message);
     // Keeps a copy of what the frame shows; false, the run ended, when there is no memory.
     bool KeepPicture(FramePicture& picture, const ScreenBitmap& frame);
+    void FailOutOfMemory();
     void ToggleCollapsed();
 
     // A run is on: the target found, and the run not yet ended.
@@ -76,6 +80,8 @@ private:
     // Every frame of the run on disk, in order.
     SavedFrames m_savedFrames;
     RunLog m_log;
+    // The PNG coder's memory, kept from one frame of the run to the next.
+    PngStreamMemory m_pngMemory;
 
     // Frames 1 and 2 of the run: a later frame with frame 1's title and picture, followed by
     // one with frame 2's, means the target has come back to its first layer.
