@@ -107,7 +107,11 @@ bool RunLog::WriteLine(const std::string& line, std::string& error) {
         return false;
     }
     errno = 0;
+#ifdef _WIN32
+    const std::string text = line + "\r\n"; // as Windows' own text files end their lines
+#else
     const std::string text = line + "\n";
+#endif
     if (std::fwrite(text.data(), 1, text.size(), m_file.get()) != text.size() ||
         std::fflush(m_file.get()) != 0) {
         error = "cannot write the run log " + m_path + ": " +

@@ -1,4 +1,4 @@
-// The run log: a plain UTF-8 text file beside the frames that tells what a run did, written as
+// The run log: a plain UTF-8 text file (CRLF line ends on Windows) beside the frames that tells what a run did, written as
 // the run goes, so that a crash leaves what happened up to it. A header, one line per saved
 // frame, and "end: " with the reason the run ended. Each run replaces the log of the one before.
 #pragma once

@@ -14,7 +14,7 @@ struct Format {
     const char* extension;
     int layers;
     // A target that wraps around to its first layer after the last: the run ends when frame 1
-    // comes back, with the same frames and keys as a target that stays on its last layer.
+    // and then frame 2 come back, with the same frames as a target that stays on its last layer.
     bool wraps = false;
 };
 
