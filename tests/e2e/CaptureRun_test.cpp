@@ -96,6 +96,30 @@ TEST_F(CaptureRunTest, AViewerThatWrapsAroundGivesEachLayerOnceAndTheLogSaysWhy)
     EXPECT_EQ(log.back(), "end: wrapped to frame 1");
 }
 
+// A document whose title never changes and whose page 4 looks exactly like page 1 (a cover shown
+// again), run by its picture: the repeated page is saved like any other, and the run goes on to
+// the last page instead of taking the repeat for a wrap.
+TEST_F(CaptureRunTest, ARepeatedFirstPageIsSavedAndTheRunGoesOnToTheLastPage) {
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 200;
+    settings.laterLines = "m_nStopRule=1\nm_bRunLog=1\n";
+    ASSERT_NO_FATAL_FAILURE(
+        StartBoth({"--layers", "6", "--looks", "1,2,3,1,5,6", "--static-title"}, settings));
+
+    StartRun();
+    EXPECT_TRUE(EndedWithKeys(HomeThenPageDowns(6)));
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    std::vector<std::string> entries = FrameNames("layer", 1, 6, ".bmp");
+    entries.insert(entries.begin(), "layer.log");
+    EXPECT_EQ(EntriesOf(session.Folder() / "frames"), entries);
+    for (const auto& [frame, look] : {std::pair{1, 0}, {2, 1}, {3, 2}, {4, 0}, {5, 4}, {6, 5}}) {
+        EXPECT_TRUE(FrameShowsLayer(FramePath(frame, ".bmp"), look, kTargetW, kTargetH)) << frame;
+    }
+    const std::string log = ReadWholeFile(session.Folder() / "frames/layer.log");
+    EXPECT_NE(log.find("\nend: picture stayed\n"), std::string::npos) << log;
+}
+
 // Viewers that need the later settings (Viewers.h): each layer once, then the run ends.
 class ViewerRunTest : public CaptureRunTest, public ::testing::WithParamInterface<Viewer> {};
 
