@@ -58,6 +58,7 @@ public:
     std::string m_sNextKey = kDefaultNextKey;
     std::int32_t m_nMaxFrames = 0; // 0 or less: no limit
     std::int32_t m_bAutoPause = 0;
+    std::int32_t m_bRunLog = 0; // a log of each run beside its frames (<m_sImgBase>.log)
 
 private:
     // Key names that no run could send are replaced by the defaults as they are read, so that

@@ -392,7 +392,7 @@ void BM_Run(benchmark::State& state) {
     }
     for (auto _ : state) {
         int earlyEnds = 0;
-        for (const int pause : {0, 1, 2, 3, 5, 8, 12, 20, 30, 50, 80}) {
+        for (const int pause : {0, 1, 2, 3, 5, 8, 12, 20, 30, 50, 80, 120, 200}) {
             std::vector<Bench::Run> runs;
             long rss = 0;
             while (static_cast<int>(runs.size()) < kRuns && bench.Launch(type, pause)) {
@@ -428,7 +428,7 @@ void BM_Run(benchmark::State& state) {
             break;
         }
         if (state.counters.find("pause_ms") == state.counters.end()) {
-            bench.Fail("no pause up to 80 ms kept up");
+            bench.Fail("no pause up to 200 ms kept up");
         }
     }
 }
@@ -509,6 +509,7 @@ BENCHMARK(BM_WaitingForTarget)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run)
     ->Args({384, 288, kImgTypeBmp})
     ->Args({384, 288, kImgTypeJpg})
+    ->Args({1280, 720, kImgTypeJpg})
     ->Args({1920, 1080, kImgTypeBmp})
     ->Args({1920, 1080, kImgTypeJpg})
     ->ArgNames({"w", "h", "type"})

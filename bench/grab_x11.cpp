@@ -26,7 +26,7 @@
 
 #include "XServer.h"
 #include "app/CaptureApp.h"
-#include "imaging/GrabWindowRegion.h"
+#include "capture/GrabWindowRegion.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Platform.h"
 
@@ -372,7 +372,7 @@ void BM_XGetImage(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({384, 288})->Args({1920, 1080})->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->Args({384, 288})->Args({1280, 720})->Args({1920, 1080})->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 void SizesAndTypes(benchmark::internal::Benchmark* b) {

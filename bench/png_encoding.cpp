@@ -24,6 +24,7 @@
 #include "imaging/Dib.h"
 #include "imaging/JpegFile.h"
 #include "imaging/PngFile.h"
+#include "imaging/PngStream.h"
 
 namespace {
 
@@ -196,9 +197,11 @@ void SaveJpeg(benchmark::State& state, const Content* content) {
 void SavePng(benchmark::State& state, const Content* content, PngEncoding encoding) {
     const Frame& frame = FrameOf(*content);
     const std::string path = OutputPath("frame.png");
+    // Kept from one frame to the next, as a capture run keeps it.
+    PngStreamMemory memory;
     for (auto _ : state) {
         std::string reason;
-        if (!WritePngFileWith(path.c_str(), frame.bitmap, encoding, reason)) {
+        if (!WritePngFileWith(path.c_str(), frame.bitmap, encoding, reason, &memory)) {
             state.SkipWithError(reason.c_str());
             return;
         }

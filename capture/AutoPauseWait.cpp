@@ -1,6 +1,6 @@
 #include "capture/AutoPauseWait.h"
 
-#include "imaging/GrabWindowRegion.h"
+#include "capture/GrabWindowRegion.h"
 #include "platform/Platform.h"
 #include "platform/Wnd.h"
 
@@ -9,7 +9,7 @@ AutoPauseWait::AutoPauseWait(CWnd& owner) : m_owner(owner) {}
 AutoPauseWait::~AutoPauseWait() = default;
 
 void AutoPauseWait::Begin(WindowId target, const WatchArea& area, const std::string& titleBefore,
-                          const FramePicture& before, bool byPicture) {
+                          const FramePicture& before, bool byPicture, int shortestMs) {
     if (target != m_watched) {
         End();
         // The watch lives for the run: it sees the target's changes from the first key on,
@@ -25,6 +25,10 @@ void AutoPauseWait::Begin(WindowId target, const WatchArea& area, const std::str
     m_titleBefore = titleBefore;
     m_before = &before;
     m_byPicture = byPicture;
+    m_tooEarly = shortestMs > 0;
+    if (m_tooEarly) {
+        m_owner.SetTimer(TIMER_SHORTEST, shortestMs);
+    }
     if (!m_watch) {
         m_seenTitle = titleBefore;
         m_seenPicture = before;
@@ -32,13 +36,17 @@ void AutoPauseWait::Begin(WindowId target, const WatchArea& area, const std::str
     }
     // The target may have changed before the watch began, or between the key and now: one
     // look after the settle time, whatever the watch reports.
+    m_settling = true;
     m_owner.SetTimer(TIMER_SETTLE, kSettleMs);
 }
 
 void AutoPauseWait::Stop() {
     m_waiting = false;
+    m_settling = false;
+    m_tooEarly = false;
     m_owner.KillTimer(TIMER_SETTLE);
     m_owner.KillTimer(TIMER_WATCH_POLL);
+    m_owner.KillTimer(TIMER_SHORTEST);
 }
 
 void AutoPauseWait::End() {
@@ -57,22 +65,36 @@ bool AutoPauseWait::OnTimer(unsigned id) {
         Poll();
         return false;
     }
-    m_owner.KillTimer(TIMER_SETTLE);
-    if (m_watch && m_watch->Flush()) {
-        // A change the system already knows of restarts the settle time instead.
-        Changed();
-        return false;
+    m_owner.KillTimer(id);
+    if (id == TIMER_SHORTEST) {
+        m_tooEarly = false;
+        // While the settle time runs, its end decides.
+        if (m_settling) {
+            return false;
+        }
+    } else {
+        m_settling = false;
     }
-    if (!LayerReady()) {
+    if (!Settled() || m_tooEarly || !LayerReady()) {
         return false;
     }
     Stop();
     return true;
 }
 
+// Whether nothing the system already knows of has changed: a change restarts the settle time.
+bool AutoPauseWait::Settled() {
+    if (!m_watch || !m_watch->Flush()) {
+        return true;
+    }
+    Changed();
+    return false;
+}
+
 // Every change restarts the settle time.
 void AutoPauseWait::Changed() {
     if (m_waiting) {
+        m_settling = true;
         m_owner.SetTimer(TIMER_SETTLE, kSettleMs);
     }
 }
@@ -83,10 +105,14 @@ void AutoPauseWait::Poll() {
     std::string why;
     const bool grabbed =
         GrabFrame("", m_target, m_area.x, m_area.y, m_area.w, m_area.h, frame, why);
-    // A grab that fails counts as a change, as an empty picture equals none.
-    if (title != m_seenTitle || !grabbed || !m_seenPicture.Shows(frame)) {
+    // A grab that fails counts as a change, as an empty picture equals none. The picture seen
+    // becomes this one in the pass that compares them.
+    bool same = false;
+    if (!grabbed || !m_seenPicture.Update(frame, same)) {
+        m_seenPicture = FramePicture{};
+    }
+    if (title != m_seenTitle || !same) {
         m_seenTitle = std::move(title);
-        m_seenPicture.Assign(grabbed ? frame : ScreenBitmap{});
         Changed();
     }
 }

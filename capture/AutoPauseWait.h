@@ -15,15 +15,12 @@
 #include <memory>
 #include <string>
 
+#include "capture/TimerIds.h"
 #include "imaging/FramePicture.h"
 #include "platform/Types.h"
 #include "platform/WindowWatch.h"
 
 class CWnd;
-
-// Timers of the main window that the wait runs (the sequencer has 1 and 2).
-constexpr unsigned TIMER_SETTLE = 3;
-constexpr unsigned TIMER_WATCH_POLL = 4;
 
 // Two frames at 60 Hz: a redraw still going on changes the pixels at least this often.
 constexpr int kSettleMs = 33;
@@ -38,16 +35,19 @@ public:
     AutoPauseWait& operator=(const AutoPauseWait&) = delete;
 
     // Starts waiting for the layer after the key just sent to target. titleBefore and before
-    // are what the target showed before the key; before must outlive the wait.
+    // are what the target showed before the key; before must outlive the wait. The wait ends
+    // no sooner than shortestMs from now.
     void Begin(WindowId target, const WatchArea& area, const std::string& titleBefore,
-               const FramePicture& before, bool byPicture);
+               const FramePicture& before, bool byPicture, int shortestMs = 0);
     // Stops waiting. The watch of the target stays for the next wait of the same run.
     void Stop();
     // Stops waiting and lets go of the target: the run is over.
     void End();
 
     // Whether the timer is one of the wait's.
-    static bool IsWaitTimer(unsigned id) { return id == TIMER_SETTLE || id == TIMER_WATCH_POLL; }
+    static bool IsWaitTimer(unsigned id) {
+        return id == TIMER_SETTLE || id == TIMER_WATCH_POLL || id == TIMER_SHORTEST;
+    }
     // Runs one of the wait's timers. True when the next layer is ready: the wait has stopped
     // and the step should run now.
     bool OnTimer(unsigned id);
@@ -55,6 +55,7 @@ public:
 private:
     void Changed();
     void Poll();
+    bool Settled();
     bool LayerReady();
 
     CWnd& m_owner;
@@ -64,6 +65,10 @@ private:
     std::string m_titleBefore;
     const FramePicture* m_before = nullptr;
     bool m_byPicture = false;
+    // The settle time runs: a change came less than it ago.
+    bool m_settling = false;
+    // The shortest wait has not passed yet: a layer ready before it waits for it.
+    bool m_tooEarly = false;
 
     // The platform's watch of m_target; null when the wait polls instead.
     std::unique_ptr<IWindowWatch> m_watch;

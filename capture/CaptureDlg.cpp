@@ -1,12 +1,16 @@
 #include "capture/CaptureDlg.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
+#include <vector>
 
 #include "app/CaptureApp.h"
 #include "capture/FrameNaming.h"
+#include "capture/GrabWindowRegion.h"
+#include "capture/StepDecision.h"
 #include "config/ConfigDlg.h"
-#include "imaging/GrabWindowRegion.h"
+#include "imaging/FrameFile.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
 #include "res/AppIcon.h"
@@ -20,6 +24,17 @@ constexpr int kFirstStepDelayMs = 500;
 const char kLabelStart[] = "Start!";
 const char kLabelWaiting[] = "Click onto Render Display!";
 const char kLabelWorking[] = "working...";
+
+const char kCheckThePath[] = "\n\nCheck the target path in Cfg: its folder must exist and be "
+                             "writable. Then press Start! again.";
+
+// A file's reason is the system's own: the user is told what to do about it.
+std::string SaveFailureText(const std::string& fileName, const std::string& reason) {
+    return "The frame could not be saved:\n" + fileName + "\n\n" + reason + kCheckThePath;
+}
+std::string LogFailureText(const std::string& path, const std::string& reason) {
+    return "The run log could not be written:\n" + path + "\n\n" + reason + kCheckThePath;
+}
 } // namespace
 
 CCaptureDlg::CCaptureDlg(CWnd* parent) : CDialog(CaptureDialogTemplate(), parent) {}
@@ -132,6 +147,9 @@ std::string InformationText(const std::string& title) {
 }
 
 void CCaptureDlg::OnCancel() {
+    if (m_bRunning) {
+        EndRun({EndReason::Stopped, {}});
+    }
     KillTimer(TIMER_WAIT_TARGET);
     KillTimer(TIMER_STEP);
     m_autoPause.End();
@@ -143,6 +161,11 @@ void CCaptureDlg::OnCancel() {
 }
 
 void CCaptureDlg::OnStart() {
+    // The run before stops here, before its caption is read as the reference: it would
+    // otherwise go on stepping, and its end reset the label, while Start waits for a click.
+    if (m_bRunning) {
+        EndRun({EndReason::Stopped, {}});
+    }
     m_sCurTitle = GetWindowText();
     m_sLastTitle = m_sCurTitle;
     SetDlgItemText(IDC_START, kLabelWaiting);
@@ -177,83 +200,282 @@ void CCaptureDlg::PollForTarget() {
         return;
     }
     KillTimer(TIMER_WAIT_TARGET);
+    BeginRun();
+}
+
+namespace {
+std::string LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    char text[32] = "";
+    if (local == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local) == 0) {
+        return "unknown";
+    }
+    return text;
+}
+
+// What the run log's header says: when, on which window, and every setting that shapes a run.
+std::vector<std::string> LogHeader(const CCaptureApp& app, const std::string& target) {
+    IPlatform& platform = Platform();
+    std::string settings = "settings:";
+    const auto add = [&settings](const char* key, const std::string& value) {
+        settings += std::string(" ") + key + "=" + value;
+    };
+    add("m_nX", std::to_string(app.m_nX));
+    add("m_nY", std::to_string(app.m_nY));
+    add("m_nW", std::to_string(app.m_nW));
+    add("m_nH", std::to_string(app.m_nH));
+    add("m_nImgType", std::to_string(app.m_nImgType));
+    add("m_nJpgQuality", std::to_string(app.m_nJpgQuality));
+    add("m_nPause", std::to_string(app.m_nPause));
+    add("m_bAutoPause", std::to_string(app.m_bAutoPause));
+    add("m_nStopRule", std::to_string(app.m_nStopRule));
+    add("m_sFirstKey", app.m_sFirstKey.empty() ? "none" : app.m_sFirstKey);
+    add("m_sNextKey", app.m_sNextKey);
+    add("m_nMaxFrames", std::to_string(app.m_nMaxFrames));
+    return {
+        LogText(platform.TextToUtf8(app.m_sTitle)) + " run log",
+        "start: " + LocalTimeNow(),
+        "target: " + LogText(platform.TextToUtf8(target)),
+        LogText(platform.TextToUtf8(settings)),
+        "m_sImgBase=" + LogText(platform.TextToUtf8(app.m_sImgBase)),
+    };
+}
+} // namespace
+
+void CCaptureDlg::BeginRun() {
+    const CCaptureApp& app = CaptureApp();
     m_autoPause.End();
+    m_bRunning = true;
+    m_runStartMs = Platform().MonotonicMs();
+    m_nCounter = 0;
+    m_savedFrames.clear();
+    m_held.Release();
+    m_lastPicture = FramePicture{};
+    SetDlgItemText(IDC_START, kLabelWorking);
+    if (app.m_bRunLog != 0) {
+        const std::string path = RunLogPath(app.m_sImgBase);
+        std::string reason;
+        if (!m_log.Begin(path, LogHeader(app, m_sCurTitle), reason)) {
+            FailRun({EndReason::SaveFailed, reason}, "save failed: " + path,
+                    LogFailureText(path, reason));
+            return;
+        }
+    }
     // Without a first key the target is captured from the layer it shows.
-    const std::optional<Key> firstKey = CaptureApp().FirstKey();
+    const std::optional<Key> firstKey = app.FirstKey();
+    const bool waitForLayer = firstKey && app.m_bAutoPause != 0;
+    const WatchArea area{app.m_nX, app.m_nY, app.m_nW, app.m_nH};
+    if (waitForLayer) {
+        // What the target shows before the key, which the first layer must differ from.
+        ScreenBitmap before;
+        std::string why;
+        if (GrabFrame("", m_pTarget, area.x, area.y, area.w, area.h, before, why) &&
+            !KeepPicture(m_lastPicture, before)) {
+            return;
+        }
+    }
     if (firstKey && !SendKey(*firstKey)) {
         return;
     }
-    m_nCounter = 0;
-    m_lastPicture = FramePicture{};
-    SetDlgItemText(IDC_START, kLabelWorking);
-    SetTimer(TIMER_STEP, kFirstStepDelayMs);
+    if (!waitForLayer) {
+        SetTimer(TIMER_STEP, kFirstStepDelayMs);
+        return;
+    }
+    // As after a next key, with the fixed first delay as the shortest wait.
+    SetTimer(TIMER_STEP, std::max(kFirstStepDelayMs, app.m_nPause));
+    m_autoPause.Begin(m_pTarget, area, m_sCurTitle, m_lastPicture,
+                      app.m_nStopRule == STOP_RULE_PICTURE, kFirstStepDelayMs);
 }
 
 void CCaptureDlg::Step() {
     const CCaptureApp& app = CaptureApp();
     KillTimer(TIMER_STEP);
-    ++m_nCounter;
-    m_sCurTitle = Platform().GetWindowText(m_pTarget);
-    const bool byPicture = app.m_nStopRule == STOP_RULE_PICTURE;
-    // The title rule: the title read before the last key is back. The picture rule looks past
-    // the title, but a target titled as our own windows are is none the user means to capture.
-    if (byPicture ? IsOwnTitle(m_sCurTitle) : m_sLastTitle == m_sCurTitle) {
-        EndRun();
+    if (!m_bRunning) {
         return;
     }
+    ++m_nCounter;
+    m_sCurTitle = Platform().GetWindowText(m_pTarget);
+    const std::string title = m_sCurTitle;
+
+    StepFacts facts;
+    facts.frame = m_nCounter;
+    facts.maxFrames = app.m_nMaxFrames;
+    facts.byPicture = app.m_nStopRule == STOP_RULE_PICTURE;
+    facts.titleStayed = m_sLastTitle == title;
+    facts.ownTitle = IsOwnTitle(title);
+    facts.holding = m_held.Holding();
 
     const std::string fileName = MakeFrameFileName(app.m_sImgBase, m_nCounter, app.m_nImgType);
     std::string reason;
     ScreenBitmap frame;
-    const bool grabbed =
-        GrabFrame(fileName, m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH, frame, reason);
-    // A viewer that wraps around shows its first layer again after the last: it has shown them
-    // all, and would otherwise be captured until the disk is full.
-    if (grabbed && m_nCounter > 1 && m_sCurTitle == m_sFirstTitle && m_firstPicture.Shows(frame)) {
-        EndRun();
+    if (StepNeedsGrab(facts)) {
+        facts.grabbed =
+            GrabFrame(fileName, m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH, frame, reason);
+    }
+    if (facts.grabbed && !frame.Empty()) {
+        const bool later = m_nCounter > 1;
+        // The previous frame is needed by the picture rule and the auto pause only. It becomes
+        // this frame in the same pass that compares them: only rows that differ are copied.
+        if (facts.byPicture || app.m_bAutoPause != 0) {
+            bool showedIt = false;
+            if (!m_lastPicture.Update(frame, showedIt)) {
+                FailOutOfMemory();
+                return;
+            }
+            facts.showsLast = facts.byPicture && later && showedIt;
+        }
+        facts.showsFirst = later && title == m_sFirstTitle && m_firstPicture.Shows(frame);
+        facts.showsSecond =
+            facts.holding && title == m_sSecondTitle && m_secondPicture.Shows(frame);
+    }
+    const StepDecision decision = DecideStep(facts);
+
+    // The frame kept back was a page like the first, not a wrap: it takes its place.
+    if (decision.saveHeld) {
+        RunEnd failure;
+        std::string caption, message;
+        if (!SaveHeld(failure, caption, message)) {
+            FailRun(failure, caption, message);
+            return;
+        }
+    }
+    if (decision.action == StepAction::End) {
+        if (decision.reason != EndReason::SaveFailed) {
+            EndRun({decision.reason, {}});
+            return;
+        }
+        // Nothing is announced as saved and no further key moves the target past the layer
+        // that is missing. A grab's reason says what to do.
+        const bool gone = reason.find(kTargetGoneError) != std::string::npos;
+        FailRun({gone ? EndReason::TargetClosed : EndReason::SaveFailed, gone ? "" : reason},
+                "save failed: " + fileName,
+                "The frame could not be saved:\n" + fileName + "\n\n" + reason);
         return;
     }
-    // The picture rule: the last key changed no pixel, so the target has no further layer.
-    if (grabbed && byPicture && m_nCounter > 1 && m_lastPicture.Shows(frame)) {
-        EndRun();
+
+    if (decision.action == StepAction::Hold) {
+        if (!m_held.Hold(frame, m_nCounter, fileName, title)) {
+            FailRun({EndReason::OutOfMemory, "no memory to keep a frame back"}, "out of memory",
+                    "There is not enough memory to keep a frame back, so the "
+                    "run has stopped. The frames saved so far are kept.");
+            return;
+        }
+        NextLayer(title);
         return;
     }
-    // Nothing is announced as saved and no further key moves the target past the layer that
-    // is missing. A grab's reason says what to do; a file's is the system's own.
-    if (!grabbed) {
-        EndRunOnFailure("save failed: " + fileName,
-                        "The frame could not be saved:\n" + fileName + "\n\n" + reason);
+
+    if (!SaveGrab(fileName, frame, m_nCounter, title)) {
         return;
     }
-    if (SaveFrame(fileName.c_str(), frame, reason) == 0) {
-        EndRunOnFailure("save failed: " + fileName,
-                        "The frame could not be saved:\n" + fileName + "\n\n" + reason +
-                            "\n\nCheck the target path in Cfg: its folder must exist and "
-                            "be writable. Then press Start! again.");
-        return;
-    }
-    // Kept in the memory of the frames before: a fresh copy at every frame would cost its page
-    // faults again.
     if (m_nCounter == 1) {
-        m_sFirstTitle = m_sCurTitle;
-        m_firstPicture.Assign(frame);
+        m_sFirstTitle = title;
+        if (!KeepPicture(m_firstPicture, frame)) {
+            return;
+        }
+    } else if (m_nCounter == 2) {
+        m_sSecondTitle = title;
+        if (!KeepPicture(m_secondPicture, frame)) {
+            return;
+        }
     }
-    m_lastPicture.Assign(frame);
     // The frame cap: this frame is the last one, and no key moves the target past it.
-    if (app.m_nMaxFrames > 0 && m_nCounter >= app.m_nMaxFrames) {
-        EndRun();
+    if (decision.lastFrame) {
+        EndRun({decision.reason, {}});
         return;
     }
     SetWindowText("saved: " + fileName);
+    NextLayer(title);
+}
+
+void CCaptureDlg::NextLayer(const std::string& title) {
+    const CCaptureApp& app = CaptureApp();
     if (!SendKey(app.NextKey())) {
         return;
     }
-    m_sLastTitle = m_sCurTitle;
+    m_sLastTitle = title;
     SetTimer(TIMER_STEP, app.m_nPause);
     if (app.m_bAutoPause != 0) {
         m_autoPause.Begin(m_pTarget, {app.m_nX, app.m_nY, app.m_nW, app.m_nH}, m_sLastTitle,
-                          m_lastPicture, byPicture);
+                          m_lastPicture, app.m_nStopRule == STOP_RULE_PICTURE);
     }
+}
+
+bool CCaptureDlg::SaveGrab(const std::string& fileName, const ScreenBitmap& frame,
+                           std::int32_t number, const std::string& title) {
+    std::string reason;
+    if (WriteFrame(fileName, frame, reason) == 0) {
+        FailRun({EndReason::SaveFailed, reason}, "save failed: " + fileName,
+                SaveFailureText(fileName, reason));
+        return false;
+    }
+    return RecordFrame(number, fileName, title);
+}
+
+int CCaptureDlg::WriteFrame(const std::string& fileName, const ScreenBitmap& frame,
+                            std::string& reason) {
+    const CCaptureApp& app = CaptureApp();
+    return SaveFrame(fileName.c_str(), frame, app.m_nImgType, app.m_nJpgQuality, reason,
+                     &m_pngMemory);
+}
+
+bool CCaptureDlg::RecordFrame(std::int32_t number, const std::string& fileName,
+                              const std::string& title) {
+    std::string reason;
+    if (!AddFrame(number, fileName, title, reason)) {
+        FailRun({EndReason::SaveFailed, reason}, "save failed: " + m_log.Path(),
+                LogFailureText(m_log.Path(), reason));
+        return false;
+    }
+    return true;
+}
+
+bool CCaptureDlg::AddFrame(std::int32_t number, const std::string& fileName,
+                           const std::string& title, std::string& reason) {
+    IPlatform& platform = Platform();
+    m_savedFrames.push_back({number, fileName, title, platform.MonotonicMs() - m_runStartMs});
+    if (!m_log.Open()) {
+        return true;
+    }
+    SavedFrame line = m_savedFrames.back();
+    line.fileName = platform.TextToUtf8(line.fileName);
+    line.title = platform.TextToUtf8(line.title);
+    return m_log.Frame(line, reason);
+}
+
+bool CCaptureDlg::SaveHeld(RunEnd& end, std::string& caption, std::string& message) {
+    const HeldFrame held = std::move(m_held);
+    std::string reason;
+    if (WriteFrame(held.FileName(), held.Bitmap(), reason) == 0) {
+        end = {EndReason::SaveFailed, reason};
+        caption = "save failed: " + held.FileName();
+        message = SaveFailureText(held.FileName(), reason);
+        return false;
+    }
+    if (!AddFrame(held.Number(), held.FileName(), held.Title(), reason)) {
+        end = {EndReason::SaveFailed, reason};
+        caption = "save failed: " + m_log.Path();
+        message = LogFailureText(m_log.Path(), reason);
+        return false;
+    }
+    return true;
+}
+
+// Kept in the memory of the frames before: a fresh copy at every frame would cost its page faults
+// again.
+bool CCaptureDlg::KeepPicture(FramePicture& picture, const ScreenBitmap& frame) {
+    if (picture.Assign(frame)) {
+        return true;
+    }
+    FailOutOfMemory();
+    return false;
+}
+
+// An empty picture equals none: the run could never find its end.
+void CCaptureDlg::FailOutOfMemory() {
+    FailRun({EndReason::OutOfMemory, "no memory to compare frames"}, "out of memory",
+            "There is not enough memory to compare the target's frames, so the run has "
+            "stopped. The frames saved so far are kept.");
 }
 
 // The program's title, which the main window shows at rest, and the caption it shows now, which
@@ -263,10 +485,40 @@ bool CCaptureDlg::IsOwnTitle(const std::string& title) const {
     return title == CaptureApp().m_sTitle || title == GetWindowText();
 }
 
-void CCaptureDlg::EndRun() {
+void CCaptureDlg::EndRun(const RunEnd& end) {
+    if (!m_bRunning) {
+        return;
+    }
+    m_bRunning = false;
+    KillTimer(TIMER_STEP);
     m_autoPause.End();
-    SetWindowText(CaptureApp().m_sTitle);
+    RunEnd why = end;
+    std::string caption = CaptureApp().m_sTitle;
+    std::string message;
+    // A frame kept back is lost only when the target has wrapped: it is frame 1 again.
+    if (m_held.Holding() && end.reason != EndReason::Wrapped) {
+        SaveHeld(why, caption, message);
+    }
+    m_held.Release();
+    // The run's memory goes with it: an idle tool holds no frame.
+    m_pngMemory = PngStreamMemory{};
+    m_lastPicture = FramePicture{};
+    m_firstPicture = FramePicture{};
+    m_secondPicture = FramePicture{};
+    if (m_log.Open()) {
+        RunEnd line = why;
+        line.detail = Platform().TextToUtf8(line.detail);
+        std::string reason;
+        if (!m_log.End(line, reason) && message.empty()) {
+            caption = "save failed: " + m_log.Path();
+            message = LogFailureText(m_log.Path(), reason);
+        }
+    }
+    SetWindowText(caption);
     SetDlgItemText(IDC_START, kLabelStart);
+    if (!message.empty()) {
+        AfxMessageBox(message, MessageBoxIcon::Error);
+    }
 }
 
 // A key that does not arrive would look, one step later, like a target whose title stopped
@@ -277,18 +529,21 @@ bool CCaptureDlg::SendKey(Key key) {
         return true;
     }
     const std::string& name = WordsOf(key);
-    EndRunOnFailure("key failed: " + name, "The key " + name +
-                                               " could not be sent to the target window, so the "
-                                               "run has stopped.\n\n" +
-                                               reason);
+    const bool gone = reason.find(kTargetGoneError) != std::string::npos;
+    FailRun(
+        {gone ? EndReason::TargetClosed : EndReason::KeyFailed, gone ? "" : name + ": " + reason},
+        "key failed: " + name,
+        "The key " + name +
+            " could not be sent to the target window, so the run has "
+            "stopped.\n\n" +
+            reason);
     return false;
 }
 
-void CCaptureDlg::EndRunOnFailure(const std::string& caption, const std::string& message) {
+void CCaptureDlg::FailRun(const RunEnd& end, const std::string& caption,
+                          const std::string& message) {
     KillTimer(TIMER_WAIT_TARGET);
-    KillTimer(TIMER_STEP);
-    m_autoPause.End();
+    EndRun(end);
     SetWindowText(caption);
-    SetDlgItemText(IDC_START, kLabelStart);
     AfxMessageBox(message, MessageBoxIcon::Error);
 }

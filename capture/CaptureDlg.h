@@ -6,12 +6,14 @@
 #include <string>
 
 #include "capture/AutoPauseWait.h"
+#include "capture/HeldFrame.h"
+#include "capture/RunEnd.h"
+#include "capture/RunLog.h"
+#include "capture/TimerIds.h"
 #include "imaging/FramePicture.h"
+#include "imaging/PngStream.h"
 #include "platform/Dialog.h"
 #include "platform/Types.h"
-
-constexpr unsigned TIMER_WAIT_TARGET = 1;
-constexpr unsigned TIMER_STEP = 2;
 
 // Outer heights of the main window: caption only, and caption with the row of buttons.
 constexpr int kCollapsedHeight = 21;
@@ -39,25 +41,60 @@ public:
 
 private:
     void PollForTarget();
+    // A run begins on the target just found: the log, the first key, the first step's timer.
+    void BeginRun();
     void Step();
-    // The stop rule's end: caption back to the title, Start ready again; nothing is saved.
-    void EndRun();
+    // Sends the next key and waits for the target's next layer.
+    void NextLayer(const std::string& title);
+    // The one way a run ends, whatever the reason: a frame still held back is saved, the timers
+    // stop, the log gets its last line, the caption and Start tell the user. Everything a run
+    // leaves behind (m_savedFrames, the reason) is complete here.
+    void EndRun(const RunEnd& end);
+    // EndRun for a failure: both timers stopped, the caption telling what failed, a message box.
+    void FailRun(const RunEnd& end, const std::string& caption, const std::string& message);
     // Whether a target's title is one of our own windows' titles.
     bool IsOwnTitle(const std::string& title) const;
     // Sends the key to the target; when it cannot be sent, ends the run and says so.
     bool SendKey(Key key);
-    // Both timers stopped, the caption telling what failed, Start ready again, a message box.
-    void EndRunOnFailure(const std::string& caption, const std::string& message);
+    // SaveFrame by the current settings, with the run's PNG memory.
+    int WriteFrame(const std::string& fileName, const ScreenBitmap& frame, std::string& reason);
+    // Writes a grabbed frame to its file; false, the run ended and the user told, on failure.
+    bool SaveGrab(const std::string& fileName, const ScreenBitmap& frame, std::int32_t number,
+                  const std::string& title);
+    // A frame is on disk: counted, logged. False, the run ended, when the log cannot be written.
+    bool RecordFrame(std::int32_t number, const std::string& fileName, const std::string& title);
+    // RecordFrame's work; false with the reason when the log cannot be written.
+    bool AddFrame(std::int32_t number, const std::string& fileName, const std::string& title,
+                  std::string& reason);
+    // Saves the frame held back; false with the run's end, the caption and the message for the
+    // user when it fails.
+    bool SaveHeld(RunEnd& end, std::string& caption, std::string& message);
+    // Keeps a copy of what the frame shows; false, the run ended, when there is no memory.
+    bool KeepPicture(FramePicture& picture, const ScreenBitmap& frame);
+    void FailOutOfMemory();
     void ToggleCollapsed();
 
-    // Frame 1 of the run: a later frame with the same title and picture means the target has
-    // come back to its first layer.
+    // A run is on: the target found, and the run not yet ended.
+    bool m_bRunning = false;
+    std::int64_t m_runStartMs = 0;
+    // Every frame of the run on disk, in order.
+    SavedFrames m_savedFrames;
+    RunLog m_log;
+    // The PNG coder's memory, kept from one frame of the run to the next.
+    PngStreamMemory m_pngMemory;
+
+    // Frames 1 and 2 of the run: a later frame with frame 1's title and picture, followed by
+    // one with frame 2's, means the target has come back to its first layer.
     std::string m_sFirstTitle;
     FramePicture m_firstPicture;
+    std::string m_sSecondTitle;
+    FramePicture m_secondPicture;
+    // A frame like frame 1, kept back until the next grab tells whether the target wrapped.
+    HeldFrame m_held;
     // The previous frame's pixels: what the target showed before the last next key. The picture
     // rule ends the run when the next frame is the same.
     FramePicture m_lastPicture;
-    // With auto pause on, ends the wait after a next key as soon as the target shows its next
+    // With auto pause on, ends the wait after a key as soon as the target shows its next
     // layer.
     AutoPauseWait m_autoPause{*this};
 };

@@ -33,6 +33,7 @@ bool CConfigDlg::OnInitDialog() {
     CheckDlgButton(IDC_PNG, png);
     CheckDlgButton(IDC_JPG, !bmp && !png);
     CheckDlgButton(IDC_AUTOPAUSE, app.m_bAutoPause != 0);
+    CheckDlgButton(IDC_RUN_LOG, app.m_bRunLog != 0);
     // Before this dialog shows: the window the user had in front when pressing Cfg.
     m_showTarget = Platform().GetLastForeignWindow();
 
@@ -66,6 +67,7 @@ void CConfigDlg::OnOK() {
                      : IsDlgButtonChecked(IDC_PNG) ? IMAGE_TYPE_PNG
                                                    : IMAGE_TYPE_JPG;
     app.m_bAutoPause = IsDlgButtonChecked(IDC_AUTOPAUSE) ? 1 : 0;
+    app.m_bRunLog = IsDlgButtonChecked(IDC_RUN_LOG) ? 1 : 0;
     app.m_nStopRule = IsDlgButtonChecked(IDC_STOP_PICTURE) ? STOP_RULE_PICTURE : STOP_RULE_TITLE;
     const std::vector<KeyName>& keys = SendableKeys();
     const int first = GetListSelection(IDC_FIRST_KEY);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include <png.h>
@@ -238,12 +237,13 @@ bool Compress(const ScreenBitmap& frame, const PngEncoding& encoding, const Zlib
 
 } // namespace
 
-bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& error) {
-    return WritePngFileWith(path, frame, kPngCaptureEncoding, error);
+bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& error,
+                  PngStreamMemory* memory) {
+    return WritePngFileWith(path, frame, kPngCaptureEncoding, error, memory);
 }
 
 bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEncoding& encoding,
-                      std::string& error) {
+                      std::string& error, PngStreamMemory* kept) {
     const std::string name = path ? path : "";
     const auto fail = [&](const std::string& why) {
         error = why;
@@ -259,12 +259,8 @@ bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEnco
     if (!strips && frame.bitsPerPixel >= 16) {
         rowBuffer.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(frame.width) * 3]);
     }
-    // The strips' memory is kept for the next frame, unless another thread is saving with it.
-    static std::mutex keptLock;
-    static PngStreamMemory kept;
-    std::unique_lock<std::mutex> keptInUse(keptLock, std::try_to_lock);
     PngStreamMemory fresh;
-    PngStreamMemory& memory = keptInUse.owns_lock() ? kept : fresh;
+    PngStreamMemory& memory = kept != nullptr ? *kept : fresh;
     if (!buffer || (!strips && frame.bitsPerPixel >= 16 && !rowBuffer) ||
         (strips && !DeflateFrame(frame, encoding.threads, memory))) {
         return fail("cannot encode " + name + ": out of memory");

@@ -7,6 +7,8 @@
 
 #include "platform/ScreenBitmap.h"
 
+struct PngStreamMemory; // imaging/PngStream.h
+
 // The row filter applied before deflate (PNG filter type 0 and its five methods; Adaptive lets
 // libpng choose per row).
 enum class PngRowFilter { None, Sub, Up, Average, Paeth, Adaptive };
@@ -44,8 +46,11 @@ inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up, PngZlibStr
 // none; zlib gets palette rows unfiltered); 16 bits give RGB with each channel widened to
 // 8 bits by repeating its bits; 24 and 32 bits give RGB. False with a reason naming the file on
 // any failure; the file then is as it was.
-bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& error);
+// memory is the strips' coding memory, best kept by the caller from one frame to the next (fresh
+// memory costs as much as the coding); null takes fresh memory for this file alone.
+bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& error,
+                  PngStreamMemory* memory = nullptr);
 
 // The same with a chosen encoding, for the benchmark.
 bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEncoding& encoding,
-                      std::string& error);
+                      std::string& error, PngStreamMemory* memory = nullptr);

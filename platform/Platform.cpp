@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,4 +18,10 @@ IPlatform& Platform() {
 
 void SetPlatform(IPlatform* platform) {
     g_platform = platform;
+}
+
+std::int64_t IPlatform::MonotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }

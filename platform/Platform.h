@@ -89,6 +89,11 @@ public:
     virtual WindowId GetLastForeignWindow() = 0;
 
     // The process.
+    // Milliseconds on a clock that only goes forward, from any start.
+    virtual std::int64_t MonotonicMs();
+    // Text as this system's windows and paths hold it, in UTF-8 (the same text where they
+    // hold UTF-8 already).
+    virtual std::string TextToUtf8(const std::string& text) { return text; }
     virtual std::string GetModuleFileName() = 0;
     virtual std::string GetCurrentDirectory() = 0;
     // The user's home directory from the password database; empty when unknown.

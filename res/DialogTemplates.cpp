@@ -76,6 +76,8 @@ DialogTemplate MakeConfigTemplate() {
         {IDC_NEXT_KEY, K::DropDownList, "", 148, 126, 58, 120, 0x50210203, 0},
         {-1, K::Label, "Max. frames (0 = no limit):", 4, 142, 88, 9, 0x50020000, 0},
         {IDC_MAX_FRAMES, K::Edit, "", 94, 140, 27, 13, 0x50812080, 0},
+        // Right of the cap: a log of the run beside its frames.
+        {IDC_RUN_LOG, K::AutoCheck, "Run log", 130, 142, 50, 9, 0x50010003, 0},
     };
     return d;
 }

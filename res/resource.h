@@ -28,3 +28,4 @@ constexpr int IDC_STOP_PICTURE = 1013;
 constexpr int IDC_FIRST_KEY = 1014;
 constexpr int IDC_NEXT_KEY = 1015;
 constexpr int IDC_MAX_FRAMES = 1016;
+constexpr int IDC_RUN_LOG = 1030;

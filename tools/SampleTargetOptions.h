@@ -28,7 +28,17 @@ struct Options {
     std::string nextKey = "Next";
     // How long after the title changes the new layer's pixels follow (a slow renderer).
     int drawDelayMs = 0;
+    // The layer whose pixels each layer shows (from 0); a layer past the list shows its own.
+    // A document with a repeated page: a blank separator, a cover shown again.
+    std::vector<int> looks;
 };
+
+// The layer whose pixels the layer shows.
+inline int LookOf(const Options& options, int layer) {
+    return layer >= 0 && layer < static_cast<int>(options.looks.size())
+               ? options.looks[static_cast<std::size_t>(layer)]
+               : layer;
+}
 
 inline bool ParsePair(const char* text, char separator, int& a, int& b) {
     char* end = nullptr;
@@ -99,6 +109,20 @@ inline Parsed ParseOptions(int argc, char** argv, const char* usage, Options& op
             for (;;) {
                 const std::size_t comma = list.find(',', start);
                 options.titles.push_back(list.substr(start, comma - start));
+                if (comma == std::string::npos) {
+                    break;
+                }
+                start = comma + 1;
+            }
+        } else if (arg == "--looks") {
+            // Layer numbers from 1, as the titles count them.
+            const std::string list = value;
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t comma = list.find(',', start);
+                int look = 0;
+                ok = ok && ParseCount(list.substr(start, comma - start).c_str(), 1, 100000, look);
+                options.looks.push_back(look - 1);
                 if (comma == std::string::npos) {
                     break;
                 }

@@ -21,6 +21,7 @@
 //                     the log then says "drawn <n>" when the pixels follow
 //   --wrap            the next key on the last layer goes to the first
 //   --static-title    the title stays the first layer's
+//   --looks 1,2,1     the layer whose pixels each layer shows (a repeated page), from 1
 //   --next-key NAME   the keysym that goes to the next layer (default Next, i.e. Page Down)
 //   --no-net-wm-name  set only WM_NAME, not _NET_WM_NAME
 //   --help            this text
@@ -59,6 +60,7 @@ const char kUsage[] =
     "usage: sample-target [--layers N] [--titles a,b,c] [--title TEXT]... [--size WxH]\n"
     "                     [--pos X,Y] [--log FILE] [--react-delay MS] [--draw-delay MS]\n"
     "                     [--wrap] [--static-title] [--next-key KEYSYM] [--no-net-wm-name]\n"
+    "                     [--looks 1,2,1]\n"
     "Shows N layers; Home = first layer, Page Down = next (stays on the last).\n";
 
 using sample_target::Options;
@@ -146,11 +148,12 @@ unsigned long SampleTarget::Pixel(sample_target::Rgb colour) {
 }
 
 void SampleTarget::Draw() {
-    XSetForeground(m_display, m_gc, Pixel(sample_target::LayerColour(m_drawnLayer)));
+    const int look = sample_target::LookOf(m_options, m_drawnLayer);
+    XSetForeground(m_display, m_gc, Pixel(sample_target::LayerColour(look)));
     XFillRectangle(m_display, m_window, m_gc, 0, 0, m_options.width, m_options.height);
     const sample_target::Box box =
-        sample_target::MarkerBox(m_drawnLayer, m_options.width, m_options.height);
-    XSetForeground(m_display, m_gc, Pixel(sample_target::MarkerColour(m_drawnLayer)));
+        sample_target::MarkerBox(look, m_options.width, m_options.height);
+    XSetForeground(m_display, m_gc, Pixel(sample_target::MarkerColour(look)));
     XFillRectangle(m_display, m_window, m_gc, box.x, box.y, box.w, box.h);
 }
 

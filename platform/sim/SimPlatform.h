@@ -74,6 +74,7 @@ public:
 
     // --- Clock and timers ---
     std::int64_t Now() const { return m_now; }
+    std::int64_t MonotonicMs() override { return m_now; }
     // Moves the clock forward, firing every timer and running every action that falls due, in
     // time order.
     void Advance(std::int64_t ms);

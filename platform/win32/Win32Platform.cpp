@@ -104,6 +104,10 @@ WindowId Win32Platform::GetLastForeignWindow() {
     return ToWindowId(search.found);
 }
 
+std::string Win32Platform::TextToUtf8(const std::string& text) {
+    return AnsiToUtf8(text);
+}
+
 std::string Win32Platform::GetModuleFileName() {
     return ModuleFileName();
 }

@@ -25,6 +25,7 @@ public:
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override;
 
+    std::string TextToUtf8(const std::string& text) override;
     std::string GetModuleFileName() override;
     std::string GetCurrentDirectory() override;
     // Windows keeps the default output base at "C:\buffer": no home directory is needed.

@@ -14,5 +14,8 @@ std::string LastErrorReason(const char* what);
 // The window's whole title; empty for a window that does not exist.
 std::string WindowTextOf(HWND window);
 
+// Text in the ANSI code page as UTF-8; a text that cannot be converted comes back as it is.
+std::string AnsiToUtf8(const std::string& text);
+
 std::string ModuleFileName();
 std::string CurrentDirectory();

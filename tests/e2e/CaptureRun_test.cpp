@@ -2,6 +2,7 @@
 // the frames on disk, the caption at the end, and the keys the target received.
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "RunFixture.h"
 #include "Viewers.h"
@@ -57,23 +58,66 @@ TEST_F(CaptureRunTest, SavesEveryLayerThenStopsWhereTheTitleStopsChanging) {
 }
 
 // A viewer that wraps around to its first layer after the last one: the run ends when frame 1
-// comes back, with one frame per layer, instead of capturing the layers again and again.
-TEST_F(CaptureRunTest, AViewerThatWrapsAroundGivesEachLayerOnce) {
+// comes back, followed by frame 2, with one frame per layer, instead of capturing the layers
+// again and again. With the run log on, the log beside the frames says so.
+TEST_F(CaptureRunTest, AViewerThatWrapsAroundGivesEachLayerOnceAndTheLogSaysWhy) {
     AppSettings settings;
     settings.imgType = 1;
     settings.pause = 200;
+    settings.laterLines = "m_bRunLog=1\n";
     ASSERT_NO_FATAL_FAILURE(StartBoth({"--layers", "4", "--wrap"}, settings));
 
     StartRun();
-    // The fourth Page Down brings layer 1 back; that frame is not saved.
-    EXPECT_TRUE(EndedWithKeys(HomeThenPageDowns(4)));
+    // The fourth Page Down brings layer 1 back, the fifth layer 2: neither frame is saved.
+    EXPECT_TRUE(EndedWithKeys(HomeThenPageDowns(5)));
     // The target logs a change to layer 1 only when it wraps around: Home found it there.
     EXPECT_TRUE(target->WaitForLine("layer 1")) << "the target did not wrap around";
     EXPECT_EQ(session.Caption(), AppSession::kTitle);
-    EXPECT_EQ(EntriesOf(session.Folder() / "frames"), FrameNames("layer", 1, 4, ".bmp"));
+    std::vector<std::string> entries = FrameNames("layer", 1, 4, ".bmp");
+    entries.insert(entries.begin(), "layer.log");
+    EXPECT_EQ(EntriesOf(session.Folder() / "frames"), entries);
     for (int layer = 0; layer < 4; ++layer) {
         EXPECT_TRUE(FrameShowsLayer(FramePath(layer + 1, ".bmp"), layer, kTargetW, kTargetH));
     }
+    std::vector<std::string> log;
+    std::istringstream text(ReadWholeFile(session.Folder() / "frames/layer.log"));
+    for (std::string line; std::getline(text, line);) {
+        log.push_back(line);
+    }
+    ASSERT_EQ(log.size(), 10u) << ReadWholeFile(session.Folder() / "frames/layer.log");
+    EXPECT_EQ(log[0], std::string(AppSession::kTitle) + " run log");
+    for (int n = 1; n <= 4; ++n) {
+        const std::string& line = log[static_cast<std::size_t>(4 + n)];
+        EXPECT_EQ(line.rfind("frame " + std::to_string(n) + "\t", 0), 0u) << line;
+        EXPECT_NE(line.find("\t" + FramePath(n, ".bmp") + "\tLayer " + std::to_string(n) + " of 4"),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(log.back(), "end: wrapped to frame 1");
+}
+
+// A document whose title never changes and whose page 4 looks exactly like page 1 (a cover shown
+// again), run by its picture: the repeated page is saved like any other, and the run goes on to
+// the last page instead of taking the repeat for a wrap.
+TEST_F(CaptureRunTest, ARepeatedFirstPageIsSavedAndTheRunGoesOnToTheLastPage) {
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 200;
+    settings.laterLines = "m_nStopRule=1\nm_bRunLog=1\n";
+    ASSERT_NO_FATAL_FAILURE(
+        StartBoth({"--layers", "6", "--looks", "1,2,3,1,5,6", "--static-title"}, settings));
+
+    StartRun();
+    EXPECT_TRUE(EndedWithKeys(HomeThenPageDowns(6)));
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    std::vector<std::string> entries = FrameNames("layer", 1, 6, ".bmp");
+    entries.insert(entries.begin(), "layer.log");
+    EXPECT_EQ(EntriesOf(session.Folder() / "frames"), entries);
+    for (const auto& [frame, look] : {std::pair{1, 0}, {2, 1}, {3, 2}, {4, 0}, {5, 4}, {6, 5}}) {
+        EXPECT_TRUE(FrameShowsLayer(FramePath(frame, ".bmp"), look, kTargetW, kTargetH)) << frame;
+    }
+    const std::string log = ReadWholeFile(session.Folder() / "frames/layer.log");
+    EXPECT_NE(log.find("\nend: picture stayed\n"), std::string::npos) << log;
 }
 
 // Viewers that need the later settings (Viewers.h): each layer once, then the run ends.
@@ -199,18 +243,8 @@ TEST_F(CaptureRunTest, StartDuringARunWaitsForTheNextTargetAndNeverTakesTheMainW
     ASSERT_TRUE(
         session.WaitFor([&] { return session.User().FocusWindow() == session.MainWindow(); }, 3s))
         << "Start did not activate the main window";
-    // Two polls find the main window active; the first run's steps go on meanwhile.
+    // Two polls find the main window active; the first run has stopped.
     std::this_thread::sleep_for(2200ms);
-    EXPECT_EQ(KeysReceived(), std::vector<std::string>{}) << "the second target is not clicked yet";
-
-    session.User().ClickAt(second->x + kTargetW / 2, second->y + kTargetH / 2);
-    ASSERT_TRUE(EndedWithKeys(HomeThenPageDowns(3))) << "the second target was not taken";
-    EXPECT_EQ(session.Caption(), AppSession::kTitle);
-    for (int layer = 0; layer < 3; ++layer) {
-        EXPECT_TRUE(FrameShowsLayer(FramePath(layer + 1, ".bmp"), layer, kTargetW, kTargetH));
-    }
-    // The first run went on until the second target was found, and no further. Its target had
-    // lost the focus, so its keys came as synthetic events.
     const auto pageDowns = [&first] {
         const auto lines = first->LogLines();
         return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
@@ -218,7 +252,19 @@ TEST_F(CaptureRunTest, StartDuringARunWaitsForTheNextTargetAndNeverTakesTheMainW
         });
     };
     const auto firstRun = pageDowns();
-    EXPECT_GE(firstRun, 3);
+    EXPECT_GE(firstRun, 1);
+    EXPECT_EQ(KeysReceived(), std::vector<std::string>{}) << "the second target is not clicked yet";
+
+    // The caption went back to the title when the first run stopped: the second run's end
+    // comes after that.
+    runStart = session.CaptionChanges();
+    session.User().ClickAt(second->x + kTargetW / 2, second->y + kTargetH / 2);
+    ASSERT_TRUE(EndedWithKeys(HomeThenPageDowns(3))) << "the second target was not taken";
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    for (int layer = 0; layer < 3; ++layer) {
+        EXPECT_TRUE(FrameShowsLayer(FramePath(layer + 1, ".bmp"), layer, kTargetW, kTargetH));
+    }
+    // The first run stopped when Start was pressed, and sent nothing more.
     WaitLongerThanAStep();
     EXPECT_EQ(pageDowns(), firstRun);
 }

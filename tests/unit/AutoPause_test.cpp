@@ -3,6 +3,7 @@
 // out. Each case runs with the backend's watch and without one (the wait then looks itself).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -47,7 +48,9 @@ protected:
         sim.SetModalScript([&](SimDialogPeer& peer) {
             peer.Click(IDC_START);
             sim.SetForeground(target);
-            sim.Advance(1000 + kFirstStepMs);
+            // The target already shows its first layer, so Home changes nothing: the first step
+            // waits the longest wait, as a step does whose layer never looks new.
+            sim.Advance(1000 + std::max(kFirstStepMs, kPause));
             ASSERT_EQ(peer.GetCaption(), "saved: " + Frame(1));
             during(dlg);
             peer.PressEscape();

@@ -56,17 +56,18 @@ const Record kEmpty{0, 0, 0, 0, 0, 0, 0, "", 0, 0, 0};
 struct Later {
     std::int32_t stopRule;
     std::string firstKey, nextKey;
-    std::int32_t maxFrames, autoPause;
+    std::int32_t maxFrames, autoPause, runLog;
     bool operator==(const Later&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Later& l) {
     return out << "{" << l.stopRule << " \"" << l.firstKey << "\" \"" << l.nextKey << "\" "
-               << l.maxFrames << " " << l.autoPause << "}";
+               << l.maxFrames << " " << l.autoPause << " " << l.runLog << "}";
 }
 
 Later LaterOf(const CCaptureApp& app) {
-    return {app.m_nStopRule, app.m_sFirstKey, app.m_sNextKey, app.m_nMaxFrames, app.m_bAutoPause};
+    return {app.m_nStopRule,  app.m_sFirstKey,  app.m_sNextKey,
+            app.m_nMaxFrames, app.m_bAutoPause, app.m_bRunLog};
 }
 
 void SetLater(CCaptureApp& app, const Later& l) {
@@ -75,9 +76,10 @@ void SetLater(CCaptureApp& app, const Later& l) {
     app.m_sNextKey = l.nextKey;
     app.m_nMaxFrames = l.maxFrames;
     app.m_bAutoPause = l.autoPause;
+    app.m_bRunLog = l.runLog;
 }
 
-const Later kLaterDefaults{0, "Home", "Page_Down", 0, 0};
+const Later kLaterDefaults{0, "Home", "Page_Down", 0, 0, 0};
 // Where frames go by default: the user's home on Linux, a fixed folder on Windows.
 #ifdef _WIN32
 const std::string kDefaultBase = "C:\\buffer";
@@ -217,23 +219,28 @@ TEST_F(CaptureAppTest, LaterSettingsAreWrittenOnlyWhenChangedOrAlreadyThere) {
         {"changed",
          "",
          kLaterDefaults,
-         {1, "", "Right", 3, 1},
-         "m_nStopRule=1\nm_sFirstKey=\nm_sNextKey=Right\nm_nMaxFrames=3\nm_bAutoPause=1\n"},
-        {"one changed", "", kLaterDefaults, {0, "Home", "Page_Down", 10, 0}, "m_nMaxFrames=10\n"},
+         {1, "", "Right", 3, 1, 1},
+         "m_nStopRule=1\nm_sFirstKey=\nm_sNextKey=Right\nm_nMaxFrames=3\nm_bAutoPause=1\n"
+         "m_bRunLog=1\n"},
+        {"one changed",
+         "",
+         kLaterDefaults,
+         {0, "Home", "Page_Down", 10, 0, 0},
+         "m_nMaxFrames=10\n"},
         {"back to the default",
          "m_nMaxFrames=7\nm_sNextKey=Right\n",
-         {0, "Home", "Right", 7, 0},
+         {0, "Home", "Right", 7, 0, 0},
          kLaterDefaults,
          "m_nMaxFrames=0\nm_sNextKey=Page_Down\n"},
         {"read as stored",
-         "m_nStopRule=1\nm_sFirstKey=End\nm_bAutoPause=1\n",
-         {1, "End", "Page_Down", 0, 1},
-         {1, "End", "Page_Down", 0, 1},
-         "m_nStopRule=1\nm_sFirstKey=End\nm_bAutoPause=1\n"},
+         "m_nStopRule=1\nm_sFirstKey=End\nm_bAutoPause=1\nm_bRunLog=1\n",
+         {1, "End", "Page_Down", 0, 1, 1},
+         {1, "End", "Page_Down", 0, 1, 1},
+         "m_nStopRule=1\nm_sFirstKey=End\nm_bAutoPause=1\nm_bRunLog=1\n"},
     };
     for (const auto& c : cases) {
         WriteConfig(NativeLines(eleven + c.before));
-        SetLater(m_app, {9, "x", "y", 9, 9});
+        SetLater(m_app, {9, "x", "y", 9, 9, 9});
         m_app.ExchangeSettings(true);
         EXPECT_EQ(LaterOf(m_app), c.loaded) << c.name;
         SetLater(m_app, c.saved);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 
 #include "TempDir.h"
 #include "app/CaptureApp.h"
@@ -204,19 +205,28 @@ TEST_F(CaptureDlgTest, StopRuleCountsFramesUntilTheTitleStaysTheSame) {
 }
 
 // A viewer that wraps around: Page Down on the last layer shows the first one again. The run
-// ends when a frame has frame 1's title and frame 1's pixels, before saving it.
+// ends when a frame has frame 1's title and pixels and the next one frame 2's; neither is saved.
 TEST_F(CaptureDlgTest, AViewerThatWrapsAroundEndsWhenItShowsTheFirstLayerAgain) {
     struct Case {
         const char* what;
         std::vector<std::string> titles;    // the first is shown after Home
         std::vector<std::uint32_t> colours; // each layer's pixels
         int frames;
+        bool wrapped; // else the title stayed
     };
     const Case cases[] = {
-        {"three layers", {"A", "B", "C"}, {0x110000, 0x220000, 0x330000}, 3},
-        {"frame 1's title, other pixels", {"A", "B", "A"}, {0x110000, 0x220000, 0x330000}, 3},
-        {"frame 1's pixels, another title", {"A", "B", "C"}, {0x110000, 0x220000, 0x110000}, 3},
-        {"one layer", {"A"}, {0x110000}, 1},
+        {"three layers", {"A", "B", "C"}, {0x110000, 0x220000, 0x330000}, 3, true},
+        {"frame 1's title, other pixels",
+         {"A", "B", "A"},
+         {0x110000, 0x220000, 0x330000},
+         3,
+         false},
+        {"frame 1's pixels, another title",
+         {"A", "B", "C"},
+         {0x110000, 0x220000, 0x110000},
+         3,
+         true},
+        {"one layer", {"A"}, {0x110000}, 1, false},
     };
     for (const Case& c : cases) {
         const WindowId target = sim.AddWindow("before Home", 4, 2);
@@ -242,7 +252,9 @@ TEST_F(CaptureDlgTest, AViewerThatWrapsAroundEndsWhenItShowsTheFirstLayerAgain) 
             ++frames;
         }
         EXPECT_EQ(frames, c.frames) << c.what;
-        EXPECT_EQ(sim.Window(target).keys.size(), static_cast<std::size_t>(c.frames + 1)) << c.what;
+        // A wrap takes one key more: the grab after frame 1's repeat must show frame 2 again.
+        const std::size_t keys = static_cast<std::size_t>(c.frames + (c.wrapped ? 2 : 1));
+        EXPECT_EQ(sim.Window(target).keys.size(), keys) << c.what;
         EXPECT_TRUE(sim.MessageBoxes().empty()) << c.what;
     }
 }
@@ -286,9 +298,10 @@ TEST_F(CaptureDlgTest, EachStopRuleEndsTheRunWhereItsOwnSignStaysTheSame) {
         RunToTheEnd(target, static_cast<int>(each.titles.size()) + 3);
         const int frames = TakeFrames();
         EXPECT_EQ(frames, each.frames) << each.what;
-        // One next key per frame saved; the last one's step ended the run unsaved.
-        EXPECT_EQ(sim.Window(target).keys.size(), static_cast<std::size_t>(each.frames + 1))
-            << each.what;
+        // One next key per frame saved; the last one's step ended the run unsaved (a wrap's
+        // after the grab that confirmed it).
+        const int keys = each.frames + (each.wrap ? 2 : 1);
+        EXPECT_EQ(sim.Window(target).keys.size(), static_cast<std::size_t>(keys)) << each.what;
         EXPECT_TRUE(sim.MessageBoxes().empty()) << each.what;
     }
 }
@@ -368,6 +381,176 @@ TEST_F(CaptureDlgTest, TheFrameCapEndsTheRunWithTheFrameThatReachesIt) {
     }
 }
 
+// The lines of the run log, which a run with the log on writes beside its frames.
+std::vector<std::string> LogLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream text(ReadWholeFile(path));
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A document whose pages are given by what they show: page content k has the title "Page k"
+// (under the picture rule every page is titled "Doc") and the colour k. A page that repeats an
+// earlier one looks exactly like it. Page Down on the last page stays there, or wraps around.
+// A repeated first page must never end a run: only frame 1 followed by frame 2 again is a wrap.
+TEST_F(CaptureDlgTest, ARepeatedPageIsAFrameAndOnlyAWrapToFramesOneAndTwoEndsTheRun) {
+    struct Case {
+        const char* what;
+        std::vector<int> pages;
+        bool wrap;
+        std::vector<int> frames; // the pages the frames show, in order
+        const char* end;
+    };
+    const std::vector<int> twelve = {1, 2, 3, 4, 5, 6, 7, 8, 1, 10, 11, 12};
+    const Case cases[] = {
+        {"one page, wrapping", {1}, true, {1}, nullptr},
+        {"two pages, wrapping", {1, 2}, true, {1, 2}, "end: wrapped to frame 1"},
+        {"five pages, wrapping", {1, 2, 3, 4, 5}, true, {1, 2, 3, 4, 5}, "end: wrapped to frame 1"},
+        {"page 1 repeated as page 9", twelve, false, twelve, nullptr},
+        {"page 1 repeated as page 9, wrapping", twelve, true, twelve, "end: wrapped to frame 1"},
+        {"page 1 repeated as the last page", {1, 2, 3, 1}, false, {1, 2, 3, 1}, nullptr},
+        {"page 1 repeated, then wrapping",
+         {1, 2, 3, 1, 5},
+         true,
+         {1, 2, 3, 1, 5},
+         "end: wrapped to frame 1"},
+        // Pages 1 and 2 again look exactly like a wrap: the rule's limit.
+        {"pages 1 and 2 repeated as 9 and 10",
+         {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 11, 12},
+         false,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         "end: wrapped to frame 1"},
+    };
+    app.m_bRunLog = 1;
+    for (const std::int32_t rule : {STOP_RULE_TITLE, STOP_RULE_PICTURE}) {
+        for (const Case& c : cases) {
+            app.m_nStopRule = rule;
+            std::vector<std::string> titles;
+            std::vector<std::uint32_t> colours;
+            for (const int page : c.pages) {
+                titles.push_back(rule == STOP_RULE_PICTURE ? "Doc"
+                                                           : "Page " + std::to_string(page));
+                colours.push_back(static_cast<std::uint32_t>(page));
+            }
+            const WindowId target = AddViewer(titles, colours, Key::PageDown, c.wrap);
+            const std::string what =
+                std::string(c.what) + (rule == STOP_RULE_PICTURE ? ", picture" : ", title");
+            RunToTheEnd(target, static_cast<int>(c.pages.size()) + 4);
+            const std::vector<std::string> log = LogLines(app.m_sImgBase + ".log");
+            const char* stayed =
+                rule == STOP_RULE_PICTURE ? "end: picture stayed" : "end: title stayed";
+            ASSERT_FALSE(log.empty()) << what;
+            EXPECT_EQ(log.back(), c.end ? c.end : stayed) << what;
+            std::vector<int> shown;
+            for (int n = 1; std::filesystem::exists(Frame(n)); ++n) {
+                shown.push_back(static_cast<int>(TopLeftColour(Frame(n), 2)));
+            }
+            EXPECT_EQ(shown, c.frames) << what;
+            TakeFrames();
+        }
+    }
+}
+
+// With the log on, every run writes <base>.log: a header (program, start time, target,
+// settings), one line per saved frame (number, ms since the target was found, file, title), and
+// the reason the run ended. A new run replaces the log.
+TEST_F(CaptureDlgTest, TheRunLogSaysWhatEachRunSavedAndWhyItEnded) {
+    app.m_bRunLog = 1;
+    const std::string log = app.m_sImgBase + ".log";
+    {
+        const WindowId target = sim.AddLayeredWindow({"A", "B\tx", "C"});
+        RunToTheEnd(target, 5);
+        const std::vector<std::string> lines = LogLines(log);
+        ASSERT_EQ(lines.size(), 9u) << ReadWholeFile(log);
+        EXPECT_EQ(lines[0], "Layercopier 0.2.1 run log");
+        EXPECT_EQ(lines[1].rfind("start: ", 0), 0u);
+        EXPECT_EQ(lines[2], "target: A");
+        EXPECT_NE(lines[3].find(" m_nW=4 m_nH=2 m_nImgType=1 "), std::string::npos) << lines[3];
+        EXPECT_NE(lines[3].find(" m_nStopRule=0 m_sFirstKey=Home m_sNextKey=Page_Down "),
+                  std::string::npos)
+            << lines[3];
+        EXPECT_EQ(lines[4], "m_sImgBase=" + app.m_sImgBase);
+        EXPECT_EQ(lines[5], "frame 1\t500 ms\t" + Frame(1) + "\tA");
+        EXPECT_EQ(lines[6], "frame 2\t600 ms\t" + Frame(2) + "\tB x"); // one frame, one line
+        EXPECT_EQ(lines[7], "frame 3\t700 ms\t" + Frame(3) + "\tC");
+        EXPECT_EQ(lines[8], "end: title stayed");
+        TakeFrames();
+    }
+
+    struct Case {
+        const char* end;
+        int frames;
+        std::function<void(SimDialogPeer&, WindowId)> during; // after frame 1
+    };
+    const Case cases[] = {
+        {"end: picture stayed", 2, [&](SimDialogPeer&, WindowId) {}},
+        {"end: frame cap", 2, [&](SimDialogPeer&, WindowId) { app.m_nMaxFrames = 2; }},
+        {"end: save failed: cannot grab the target window for ", 1,
+         [&](SimDialogPeer&, WindowId) { sim.FailGrabs("the X server refused the grab"); }},
+        {"end: key failed: Page Down: the keyboard map has no such key", 2,
+         [&](SimDialogPeer&, WindowId target) {
+             sim.Window(target).keyFailure = "the keyboard map has no such key";
+         }},
+        {"end: target closed", 1,
+         [&](SimDialogPeer&, WindowId target) { sim.CloseWindow(target); }},
+        {"end: stopped", 1, [&](SimDialogPeer& peer, WindowId) { peer.Click(IDC_START); }},
+    };
+    for (const Case& c : cases) {
+        app.m_nStopRule = STOP_RULE_PICTURE;
+        const WindowId target = AddViewer({"Doc", "Doc", "Doc"}, {1, 2, 2});
+        Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+            StartOn(peer, target);
+            sim.Advance(500);
+            c.during(peer, target);
+            sim.Advance(100 * 4);
+        });
+        const std::vector<std::string> lines = LogLines(log);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(5 + c.frames + 1)) << ReadWholeFile(log);
+        EXPECT_EQ(lines.back().rfind(c.end, 0), 0u) << lines.back();
+        EXPECT_EQ(lines[static_cast<std::size_t>(4 + c.frames)].rfind(
+                      "frame " + std::to_string(c.frames) + "\t", 0),
+                  0u);
+        sim.FailGrabs("");
+        app.m_nMaxFrames = 0;
+        TakeFrames();
+    }
+
+    // Off, the default: no log, and frames alone in the folder.
+    app.m_bRunLog = 0;
+    RunToTheEnd(sim.AddLayeredWindow({"A", "B"}), 3);
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+// With auto pause, the first step waits for the target to show its first layer, as later steps
+// wait for the next: a target that takes longer than the fixed 500 ms to go Home would else give
+// the layer the user was on as frame 1. 500 ms stay the shortest wait.
+TEST_F(CaptureDlgTest, AutoPauseWaitsForTheFirstLayerToBeDrawn) {
+    for (const int drawMs : {900, 100}) {
+        app.m_bAutoPause = 1;
+        app.m_nPause = 2000;
+        const WindowId target = sim.AddWindow("Layer 3", 4, 2, 3);
+        sim.Window(target).onKey = [&, target](SimWindow& window, Key key) {
+            const std::uint32_t colour = key == Key::Home ? 1 : 2;
+            window.title = key == Key::Home ? "Layer 1" : "Layer 2";
+            sim.After(drawMs, [&, target, colour] {
+                std::fill(sim.Window(target).pixels.begin(), sim.Window(target).pixels.end(),
+                          colour);
+            });
+        };
+        Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+            StartOn(peer, target);
+            sim.Advance(499);
+            EXPECT_FALSE(std::filesystem::exists(Frame(1))) << "sooner than the shortest wait";
+            sim.Advance(2000);
+        });
+        EXPECT_EQ(TopLeftColour(Frame(1), 2), 1u)
+            << "frame 1 shows the layer before Home, drawn after " << drawMs;
+        TakeFrames();
+    }
+}
+
 TEST_F(CaptureDlgTest, WaitingGoesOnWhileNoOtherWindowIsActive) {
     const WindowId target = sim.AddLayeredWindow({"A", "B"});
     Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
@@ -408,22 +591,6 @@ TEST_F(CaptureDlgTest, AFailedSaveEndsTheRunAndSaysSo) {
     EXPECT_NE(sim.MessageBoxes()[0].text.find("Check the target path in Cfg"), std::string::npos);
     EXPECT_EQ(sim.MessageBoxes()[0].icon, MessageBoxIcon::Error);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-}
-
-TEST_F(CaptureDlgTest, AFailedSaveWhileAlsoWaitingStopsBothTimers) {
-    const WindowId target = sim.AddLayeredWindow({"A", "B", "C"});
-    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
-        StartOn(peer, target);
-        sim.Advance(500);
-        peer.Click(IDC_START); // waiting and stepping at once
-        sim.FailGrabs("the X server refused the grab");
-        sim.Advance(100);
-        EXPECT_EQ(peer.GetCaption(), "save failed: " + Frame(2));
-        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
-        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
-    });
-    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
-    EXPECT_NE(sim.MessageBoxes()[0].text.find("the X server refused the grab"), std::string::npos);
 }
 
 TEST_F(CaptureDlgTest, TargetClosedDuringARunIsAFailedSave) {
@@ -480,11 +647,11 @@ TEST_F(CaptureDlgTest, ConfigDialogChangesReachTheNextStepWhileFramesGoOn) {
     EXPECT_TRUE(std::filesystem::exists(dir / "g0003.jpg"));
 }
 
-// Start pressed during a run: the click activates the main window itself, whose caption
-// ("saved: ...") differs from the target's title. That once made the poll take the main window
-// as the target and capture it without end. Our windows are passed over while the first run's
-// steps go on; the next foreign window the user activates restarts the run at frame 1.
-TEST_F(CaptureDlgTest, StartWhileSteppingWaitsForTheNextForeignWindowAndRestartsThere) {
+// Start pressed during a run: the run stops at once (no further step, no key, its end does not
+// reset the label later), and Start waits for the next foreign window. The click activates the
+// main window itself, whose caption differs from the target's title; our windows are passed
+// over, so the run does not capture itself.
+TEST_F(CaptureDlgTest, StartWhileSteppingStopsTheRunAndWaitsForTheNextForeignWindow) {
     app.m_nPause = 300;
     const WindowId target = sim.AddLayeredWindow({"A", "B", "C", "D", "E", "F", "G", "H"});
     const WindowId other = sim.AddWindow("Other", 64, 64, 0x123456);
@@ -493,10 +660,13 @@ TEST_F(CaptureDlgTest, StartWhileSteppingWaitsForTheNextForeignWindowAndRestarts
         sim.Advance(500); // frame 1
         sim.SetForeground(peer.GetWindowId());
         peer.Click(IDC_START);
-        EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_STEP)) << "Start leaves the step timer running";
-        sim.Advance(2000); // two polls find the main window; the target's steps go on
+        EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP)) << "the old run still steps";
+        EXPECT_EQ(peer.GetCaption(), "Layercopier 0.2.1");
+        sim.Advance(2000); // two polls find the main window
         EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
         EXPECT_EQ(peer.GetItemText(IDC_START), "Click onto Render Display!");
+        EXPECT_EQ(sim.Window(target).keys, (std::vector<Key>{Key::Home, Key::PageDown}));
+        EXPECT_FALSE(std::filesystem::exists(Frame(2)));
 
         sim.SetForeground(other);
         sim.Advance(1000);
@@ -509,7 +679,7 @@ TEST_F(CaptureDlgTest, StartWhileSteppingWaitsForTheNextForeignWindowAndRestarts
         EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
     });
     EXPECT_EQ(TopLeftColour(Frame(1), 2), 0x123456u) << "the run began again on the other window";
-    EXPECT_TRUE(std::filesystem::exists(Frame(4))) << "frames of the first run went on";
+    EXPECT_FALSE(std::filesystem::exists(Frame(2)));
     EXPECT_EQ(sim.Window(other).keys, (std::vector<Key>{Key::Home, Key::PageDown}));
     EXPECT_TRUE(sim.MessageBoxes().empty());
 }
@@ -567,8 +737,7 @@ TEST_F(CaptureDlgTest, AKeyThatCannotBeSentEndsTheRunAndSaysSo) {
             sim.Advance(1000);
             for (int frame = 1; frame <= c.framesBefore; ++frame) {
                 if (frame == c.framesBefore) {
-                    peer.Click(IDC_START); // also waiting: both timers must stop
-                    sim.Window(target).keyFailure = "the target window no longer exists";
+                    sim.Window(target).keyFailure = "the keyboard map has no such key";
                 }
                 sim.Advance(frame == 1 ? 500 : 100);
             }

@@ -101,7 +101,7 @@ TEST_F(ConfigDlgTest, RadioButtonsChooseTheTypeOneAtATime) {
     }
 }
 
-TEST_F(ConfigDlgTest, AutoPauseShowsTheSettingAndEachClickTurnsItOver) {
+TEST_F(ConfigDlgTest, TheCheckBoxesShowTheirSettingsAndEachClickTurnsOne) {
     struct Case {
         int stored;
         bool shown;
@@ -110,16 +110,22 @@ TEST_F(ConfigDlgTest, AutoPauseShowsTheSettingAndEachClickTurnsItOver) {
     };
     for (const Case c : {Case{0, false, 0, 0}, Case{1, true, 0, 1}, Case{0, false, 1, 1},
                          Case{1, true, 1, 0}, Case{0, false, 2, 0}, Case{7, true, 0, 1}}) {
-        app.m_bAutoPause = c.stored;
-        Run([&](SimDialogPeer& dlg) {
-            EXPECT_EQ(dlg.GetCheck(IDC_AUTOPAUSE), c.shown) << c.stored;
-            for (int i = 0; i < c.clicks; ++i) {
-                dlg.Click(IDC_AUTOPAUSE);
-            }
-            EXPECT_TRUE(dlg.GetCheck(IDC_JPG)) << "the check box is in no radio group";
-            dlg.Click(IDOK);
-        });
-        EXPECT_EQ(app.m_bAutoPause, c.afterOk) << c.stored << " and " << c.clicks << " clicks";
+        for (const auto& [id, setting] : {std::pair{IDC_AUTOPAUSE, &app.m_bAutoPause},
+                                          std::pair{IDC_RUN_LOG, &app.m_bRunLog}}) {
+            app.m_bAutoPause = 0;
+            app.m_bRunLog = 0;
+            *setting = c.stored;
+            Run([&](SimDialogPeer& dlg) {
+                EXPECT_EQ(dlg.GetCheck(id), c.shown) << id << ": " << c.stored;
+                for (int i = 0; i < c.clicks; ++i) {
+                    dlg.Click(id);
+                }
+                EXPECT_TRUE(dlg.GetCheck(IDC_JPG)) << "the check box is in no radio group";
+                dlg.Click(IDOK);
+            });
+            EXPECT_EQ(*setting, c.afterOk) << id << ": " << c.stored << " and " << c.clicks;
+            EXPECT_EQ(app.m_bAutoPause + app.m_bRunLog, c.afterOk) << "the other one stays off";
+        }
     }
 }
 

@@ -103,3 +103,45 @@ TEST(FramePicture, AnEmptyPictureEqualsNothing) {
 }
 
 } // namespace
+
+// Update compares and copies in one pass: it says whether the frame showed the picture already,
+// and leaves the picture showing the frame, whatever the picture held before.
+TEST(FramePicture, UpdateTellsWhetherTheFrameWasShownAndThenShowsIt) {
+    // Three 32-bit pixels a row (twelve bytes: one whole eight-byte word and a rest), three rows.
+    const std::vector<std::uint8_t> base = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 1, 1, 1, 0, 2, 2,
+                                            2, 0, 3, 3, 3, 0, 9, 9, 9, 0, 8, 8, 8, 0, 7, 7, 7, 0};
+    const auto changed = [&](std::size_t at, std::uint8_t value) {
+        std::vector<std::uint8_t> bytes = base;
+        bytes[at] = value;
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int width, height, bits;
+        bool shown;
+    } cases[] = {
+        {"the same frame", base, 3, 3, 32, true},
+        {"only bytes that carry no colour", changed(7, 99), 3, 3, 32, true},
+        {"the last pixel's colour", changed(10, 99), 3, 3, 32, false},
+        {"the last row's first byte", changed(24, 99), 3, 3, 32, false},
+        {"the middle row", changed(17, 99), 3, 3, 32, false},
+        {"another size", base, 3, 2, 32, false},
+        {"another format", base, 4, 3, 24, false},
+    };
+    for (const auto& c : cases) {
+        FramePicture picture = FramePicture::Of(FrameOver(base, 3, 3, 32, 12));
+        const ScreenBitmap frame = FrameOver(c.bytes, c.width, c.height, c.bits, 12);
+        bool shown = !c.shown;
+        ASSERT_TRUE(picture.Update(frame, shown)) << c.what;
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_TRUE(picture.Shows(frame)) << c.what;
+        EXPECT_TRUE(picture == FramePicture::Of(frame)) << c.what;
+    }
+    // An empty picture was shown by no frame, and then shows it.
+    FramePicture empty;
+    bool shown = true;
+    ASSERT_TRUE(empty.Update(FrameOver(base, 3, 3, 32, 12), shown));
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(empty.Shows(FrameOver(base, 3, 3, 32, 12)));
+}

@@ -1,4 +1,4 @@
-#include "imaging/GrabWindowRegion.h"
+#include "capture/GrabWindowRegion.h"
 
 #include <cstring>
 #include <fstream>

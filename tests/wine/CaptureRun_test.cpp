@@ -14,7 +14,7 @@ struct Format {
     const char* extension;
     int layers;
     // A target that wraps around to its first layer after the last: the run ends when frame 1
-    // comes back, with the same frames and keys as a target that stays on its last layer.
+    // and then frame 2 come back, with the same frames as a target that stays on its last layer.
     bool wraps = false;
 };
 
@@ -49,7 +49,8 @@ TEST_P(WholeRunTest, SavesEveryLayerWithPostedKeysUntilTheTitleStopsChanging) {
     // quick changes without the values between them.
     EXPECT_EQ(session.Caption(), AppSession::kTitle);
     EXPECT_EQ(StartLabel(), "Start!");
-    EXPECT_EQ(KeysReceived(), HomeThenPageDowns(format.layers));
+    // A wrap is confirmed by one more Page Down: frame 1 comes back, then frame 2.
+    EXPECT_EQ(KeysReceived(), HomeThenPageDowns(format.layers + (format.wraps ? 1 : 0)));
     if (format.wraps) {
         // A change to layer 1 is logged only by the wrap: Home found the target there.
         EXPECT_TRUE(target->WaitForLine("layer 1")) << "the target did not wrap around";

@@ -12,7 +12,7 @@
 #include "FramePixels.h"
 #include "PngDecode.h"
 #include "app/CaptureApp.h"
-#include "imaging/GrabWindowRegion.h"
+#include "capture/GrabWindowRegion.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Platform.h"
 

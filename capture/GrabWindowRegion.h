@@ -17,9 +17,8 @@
 int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int h,
                      std::string& error);
 
-// GrabWindowRegion's two halves, for a caller that looks at the pixels before it saves them.
-// GrabFrame grabs into frame (valid until the next grab) and fails with GrabWindowRegion's
-// reasons, naming the file name is for; SaveFrame writes frame to path by the current settings.
+// GrabWindowRegion's first half, for a caller that looks at the pixels before it saves them
+// (with SaveFrame, imaging/FrameFile.h): grabs into frame (valid until the next grab) and fails
+// with GrabWindowRegion's reasons, naming the file name is for.
 bool GrabFrame(const std::string& name, WindowId target, int x, int y, int w, int h,
                ScreenBitmap& frame, std::string& error);
-int SaveFrame(const char* path, const ScreenBitmap& frame, std::string& error);

@@ -1,0 +1,47 @@
+// What a capture step spends on the previous frame's picture under the picture rule (and with
+// auto pause): at every frame the grab is compared with the picture and the picture becomes the
+// grab (FramePicture::Update, one pass that copies only rows that differ). Frames of 1280 x 720
+// and 1920 x 1080 at 32 bits that alternate between two pictures differing in every pixel (each
+// row copied: the most a step can cost) or in the last row only.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/FramePicture.h"
+
+namespace {
+
+void BM_UpdatePicture(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    const bool everyRow = state.range(2) != 0;
+    const std::size_t size = static_cast<std::size_t>(w) * h * 4;
+    std::vector<std::uint8_t> a(size), b(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        a[i] = static_cast<std::uint8_t>(i * 7);
+        const bool differs = everyRow ? i % 4 == 0 : i + w * 4 >= size && i % 4 == 0;
+        b[i] = static_cast<std::uint8_t>(a[i] + (differs ? 1 : 0));
+    }
+    const ScreenBitmap frames[2] = {{w, h, 32, a.data(), w * 4}, {w, h, 32, b.data(), w * 4}};
+    FramePicture picture = FramePicture::Of(frames[0]);
+    int n = 0;
+    for (auto _ : state) {
+        bool showedIt = false;
+        if (!picture.Update(frames[++n % 2], showedIt) || showedIt) {
+            state.SkipWithError("the picture was not updated");
+            return;
+        }
+    }
+}
+
+BENCHMARK(BM_UpdatePicture)
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1920, 1080, 1})
+    ->ArgNames({"w", "h", "every_row"})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
