@@ -179,8 +179,7 @@ void CCaptureDlg::PollForTarget() {
     KillTimer(TIMER_WAIT_TARGET);
     m_autoPause.End();
     // Without a first key the target is captured from the layer it shows.
-    const std::optional<Key> firstKey = CaptureApp().FirstKey();
-    if (firstKey && !SendKey(*firstKey)) {
+    if (!SendKey(CaptureApp().FirstKey())) {
         return;
     }
     m_nCounter = 0;
@@ -270,18 +269,22 @@ void CCaptureDlg::EndRun() {
 }
 
 // A key that does not arrive would look, one step later, like a target whose title stopped
-// changing: the run would end as if complete, with layers missing. It ends here instead.
-bool CCaptureDlg::SendKey(Key key) {
-    std::string reason;
-    if (Platform().PostKey(m_pTarget, key, reason)) {
-        return true;
+// changing: the run would end as if complete, with layers missing. It ends here instead. A
+// sequence goes chord by chord, and the caption names the chord that failed.
+bool CCaptureDlg::SendKey(const KeySequence& keys) {
+    for (const KeyChord& chord : keys) {
+        std::string reason;
+        if (!Platform().PostKey(m_pTarget, chord, reason)) {
+            const std::string name = DescribeChord(chord);
+            EndRunOnFailure("key failed: " + name,
+                            "The key " + name +
+                                " could not be sent to the target window, so the run has "
+                                "stopped.\n\n" +
+                                reason);
+            return false;
+        }
     }
-    const std::string& name = WordsOf(key);
-    EndRunOnFailure("key failed: " + name, "The key " + name +
-                                               " could not be sent to the target window, so the "
-                                               "run has stopped.\n\n" +
-                                               reason);
-    return false;
+    return true;
 }
 
 void CCaptureDlg::EndRunOnFailure(const std::string& caption, const std::string& message) {

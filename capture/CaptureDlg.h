@@ -45,7 +45,7 @@ private:
     // Whether a target's title is one of our own windows' titles.
     bool IsOwnTitle(const std::string& title) const;
     // Sends the key to the target; when it cannot be sent, ends the run and says so.
-    bool SendKey(Key key);
+    bool SendKey(const KeySequence& keys);
     // Both timers stopped, the caption telling what failed, Start ready again, a message box.
     void EndRunOnFailure(const std::string& caption, const std::string& message);
     void ToggleCollapsed();

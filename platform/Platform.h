@@ -52,10 +52,19 @@ public:
     virtual WindowId GetForegroundWindow() = 0;
     // The whole title as the window holds it; empty for a window that no longer exists.
     virtual std::string GetWindowText(WindowId window) = 0;
-    // Delivers one press and release of the key to the window alone. False with a reason when
-    // the key could not be sent: the window is gone, the keyboard has no such key, the system
+    // Delivers one chord to the window alone: its modifiers pressed, the key pressed and
+    // released, the modifiers released, and nothing of what the user holds. False with a reason
+    // when it could not be sent: the window is gone, the keyboard has no such key, the system
     // refused it. Whether the window then acts on it is not awaited.
-    virtual bool PostKey(WindowId window, Key key, std::string& error) = 0;
+    virtual bool PostKey(WindowId window, const KeyChord& chord, std::string& error) = 0;
+    // Whether this system could ever send the chord; false with the reason when it could not
+    // (Windows knows no virtual key for most keysyms). Settings that name such a key are
+    // refused when read.
+    virtual bool CanSendKey(const KeyChord& chord, std::string& error) {
+        (void)chord;
+        (void)error;
+        return true;
+    }
     // The on-screen pixels of w x h at (x, y) from the window's outer top-left corner (frame
     // included), in the display's pixel format. The pixels stay valid until the next grab.
     // w and h are at least 1 and within kMaxGrabSide and kMaxGrabPixels. False with the reason

@@ -14,7 +14,8 @@ public:
 
     WindowId GetForegroundWindow() override;
     std::string GetWindowText(WindowId window) override;
-    bool PostKey(WindowId window, Key key, std::string& error) override;
+    bool PostKey(WindowId window, const KeyChord& chord, std::string& error) override;
+    bool CanSendKey(const KeyChord& chord, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
 
