@@ -272,19 +272,17 @@ void CCaptureDlg::EndRun() {
 // changing: the run would end as if complete, with layers missing. It ends here instead. A
 // sequence goes chord by chord, and the caption names the chord that failed.
 bool CCaptureDlg::SendKey(const KeySequence& keys) {
-    for (const KeyChord& chord : keys) {
-        std::string reason;
-        if (!Platform().PostKey(m_pTarget, chord, reason)) {
-            const std::string name = DescribeChord(chord);
-            EndRunOnFailure("key failed: " + name,
-                            "The key " + name +
-                                " could not be sent to the target window, so the run has "
-                                "stopped.\n\n" +
-                                reason);
-            return false;
-        }
+    std::size_t failed = 0;
+    std::string reason;
+    if (Platform().PostKeys(m_pTarget, keys, failed, reason)) {
+        return true;
     }
-    return true;
+    const std::string name = failed < keys.size() ? DescribeChord(keys[failed]) : "";
+    EndRunOnFailure("key failed: " + name, "The key " + name +
+                                               " could not be sent to the target window, so the "
+                                               "run has stopped.\n\n" +
+                                               reason);
+    return false;
 }
 
 void CCaptureDlg::EndRunOnFailure(const std::string& caption, const std::string& message) {

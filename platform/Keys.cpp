@@ -64,6 +64,16 @@ std::optional<std::uint32_t> ParseHex(std::string_view digits) {
     return value;
 }
 
+// "\"word\"" followed by the rest of a sentence. Built by appending: GCC 12 warns wrongly
+// (-Wrestrict, its bug 105329) about literals added to strings in front.
+std::string Quoted(std::string_view word, std::string_view rest) {
+    std::string text = "\"";
+    text.append(word);
+    text += '"';
+    text.append(rest);
+    return text;
+}
+
 bool ParseChord(std::string_view text, KeyChord& chord, std::string& error) {
     chord = KeyChord{};
     for (;;) {
@@ -74,15 +84,13 @@ bool ParseChord(std::string_view text, KeyChord& chord, std::string& error) {
         const std::string_view word = text.substr(0, plus);
         const std::optional<std::uint8_t> bit = ModifierOf(word);
         if (!bit) {
-            error = word.empty()
-                        ? "\"" + std::string(text) + "\" has a '+' with no modifier before it"
-                        : "\"" + std::string(word) +
-                              "\" is not a modifier: the modifiers are ctrl, shift, alt "
-                              "and super";
+            error = word.empty() ? Quoted(text, " has a '+' with no modifier before it")
+                                 : Quoted(word, " is not a modifier: the modifiers are ctrl, "
+                                                "shift, alt and super");
             return false;
         }
         if ((chord.modifiers & *bit) != 0) {
-            error = "\"" + std::string(word) + "\" is given twice in one chord";
+            error = Quoted(word, " is given twice in one chord");
             return false;
         }
         chord.modifiers |= *bit;
@@ -94,12 +102,10 @@ bool ParseChord(std::string_view text, KeyChord& chord, std::string& error) {
     }
     const std::optional<std::uint32_t> keysym = KeysymFromName(text);
     if (!keysym) {
-        error = ModifierOf(text) ? "\"" + std::string(text) +
-                                       "\" is a modifier: name the key it goes with, as in "
-                                       "ctrl+Home"
-                                 : "\"" + std::string(text) +
-                                       "\" is not a key name: key names are X keysym names, "
-                                       "such as Home, Page_Down, space, F5 or g (case counts)";
+        error = ModifierOf(text)
+                    ? Quoted(text, " is a modifier: name the key it goes with, as in ctrl+Home")
+                    : Quoted(text, " is not a key name: key names are X keysym names, such as "
+                                   "Home, Page_Down, space, F5 or g (case counts)");
         return false;
     }
     chord.keysym = *keysym;

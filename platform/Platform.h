@@ -2,6 +2,7 @@
 // logic talks only to this interface; platform/x11, platform/win32 and platform/sim implement it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +58,18 @@ public:
     // when it could not be sent: the window is gone, the keyboard has no such key, the system
     // refused it. Whether the window then acts on it is not awaited.
     virtual bool PostKey(WindowId window, const KeyChord& chord, std::string& error) = 0;
+    // Delivers the chords in order, each as PostKey does, so that the window reads them in that
+    // order. False with the reason, and in `failed` the place of the chord that could not be
+    // sent (the ones before it were).
+    virtual bool PostKeys(WindowId window, const KeySequence& keys, std::size_t& failed,
+                          std::string& error) {
+        for (failed = 0; failed < keys.size(); ++failed) {
+            if (!PostKey(window, keys[failed], error)) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Whether this system could ever send the chord; false with the reason when it could not
     // (Windows knows no virtual key for most keysyms). Settings that name such a key are
     // refused when read.

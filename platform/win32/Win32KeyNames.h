@@ -3,7 +3,7 @@
 // say so, since a virtual key is the key, not the character.
 #pragma once
 
-#include "platform/win32/Win32Api.h"
+#include <windows.h>
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "platform/win32/Win32Platform.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -20,24 +21,32 @@ std::string Win32Platform::GetWindowText(WindowId window) {
     return WindowTextOf(ToHwnd(window));
 }
 
+namespace {
+// Whether the chord needs its modifiers (Shift included, for G) held as the target reads them.
+bool HoldsModifiers(const KeyChord& chord) {
+    const std::optional<VirtualKey> key = VirtualKeyOfKeysym(chord.keysym);
+    return chord.modifiers != 0 || (key && key->shift);
+}
+} // namespace
+
 // A chord without modifiers is queued as the original queues a key (lParam 0: no repeat count,
 // no scan code); a post fails for a window that is gone or a queue that is full. A posted key
 // cannot carry modifiers: the target reads them with GetKeyState, which follows the input the
-// system has seen. So a chord with modifiers (Shift included, for G) goes in as input, which
-// reaches the foreground window only: it is sent only while the target is that window.
-bool Win32Platform::PostKey(WindowId window, const KeyChord& chord, std::string& error) {
+// system has seen. So a chord with modifiers goes in as input (asInput), which reaches the
+// foreground window only: it is sent only while the target is that window.
+bool Win32Platform::SendChord(HWND target, const KeyChord& chord, bool asInput,
+                              std::string& error) {
     const std::optional<VirtualKey> key = VirtualKeyOfKeysym(chord.keysym);
     if (!key) {
         error = "Windows has no key for " + chord.name;
         return false;
     }
-    const HWND target = ToHwnd(window);
     if (!IsWindow(target)) {
         error = kTargetGoneError; // the same words as a grab of a gone window
         return false;
     }
     const std::uint8_t modifiers = chord.modifiers | (key->shift ? kModShift : 0);
-    if (modifiers == 0) {
+    if (!asInput && modifiers == 0) {
         if (PostMessageA(target, WM_KEYDOWN, key->code, 0) == 0) {
             error = LastErrorReason("PostMessage");
             return false;
@@ -46,7 +55,7 @@ bool Win32Platform::PostKey(WindowId window, const KeyChord& chord, std::string&
     }
     if (::GetForegroundWindow() != target) {
         error = DescribeChord(chord) +
-                " holds modifier keys, which Windows gives only to the window in front: the "
+                " is typed as input, which Windows gives only to the window in front: the "
                 "target window must stay in front during the run.";
         return false;
     }
@@ -79,6 +88,23 @@ bool Win32Platform::PostKey(WindowId window, const KeyChord& chord, std::string&
     if (sent != inputs.size()) {
         error = LastErrorReason("SendInput");
         return false;
+    }
+    return true;
+}
+
+bool Win32Platform::PostKey(WindowId window, const KeyChord& chord, std::string& error) {
+    return SendChord(ToHwnd(window), chord, false, error);
+}
+
+// A window reads posted messages before input, so a posted chord would overtake one sent as
+// input before it: when any chord of the sequence goes in as input, all of them do.
+bool Win32Platform::PostKeys(WindowId window, const KeySequence& keys, std::size_t& failed,
+                             std::string& error) {
+    const bool asInput = std::any_of(keys.begin(), keys.end(), HoldsModifiers);
+    for (failed = 0; failed < keys.size(); ++failed) {
+        if (!SendChord(ToHwnd(window), keys[failed], asInput, error)) {
+            return false;
+        }
     }
     return true;
 }

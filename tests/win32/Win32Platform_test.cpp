@@ -1,15 +1,16 @@
 // The Win32 backend's view of other windows: titles, posted keys and the grab, on windows the test
 // makes and paints itself.
+#include "platform/win32/Win32Platform.h"
+
 #include "platform/Keys.h"
 #include "platform/win32/Win32KeyNames.h"
-#include "platform/win32/Win32Platform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,11 @@ TEST_F(Win32PlatformTest, ChordsGoToTheWindowInFrontOnly) {
         EXPECT_FALSE(platform.PostKey(target.id(), Chord(keys), error)) << keys;
         EXPECT_NE(error.find("the target window must stay in front"), std::string::npos) << error;
     }
+    KeySequence sequence;
+    ASSERT_TRUE(ParseKeys("g shift+g", sequence, error));
+    std::size_t failed = 99;
+    EXPECT_FALSE(platform.PostKeys(target.id(), sequence, failed, error));
+    EXPECT_EQ(failed, 0u) << "the plain g goes in as input too";
     TargetWindow::Pump();
     EXPECT_TRUE(g_keys.empty());
 
@@ -395,9 +401,12 @@ TEST_F(Win32PlatformTest, ChordsGoToTheWindowInFrontOnly) {
     TargetWindow::Pump();
     ASSERT_EQ(::GetForegroundWindow(), target.get());
     g_chords.clear();
-    EXPECT_TRUE(platform.PostKey(target.id(), Chord("ctrl+Home"), error)) << error;
-    EXPECT_TRUE(platform.PostKey(target.id(), Chord("G"), error)) << error;
-    EXPECT_TRUE(platform.PostKey(target.id(), Chord("Next"), error)) << error;
+    // A sequence with a chord among its keys goes in as input whole: a posted Next would be
+    // read before the input sent ahead of it.
+    KeySequence keys;
+    ASSERT_TRUE(ParseKeys("ctrl+Home G Next", keys, error));
+    failed = 99;
+    EXPECT_TRUE(platform.PostKeys(target.id(), keys, failed, error)) << error;
     for (int i = 0; i < 100 && g_chords.size() < 5; ++i) {
         Sleep(10);
         TargetWindow::Pump();
