@@ -47,8 +47,9 @@ TEST_F(WineKeysTest, AChordReachesTheFirstLayerAndASequenceSteps) {
             e2e::FrameShowsTargetLayer(FramePath(layer + 1), layer, 0, 0, kTargetW, kTargetH));
     }
     session.WaitFor([&] { return ChordsReceived().size() >= 7; }, 3s);
+    // The Win32 target names a key by its virtual key: the g key is G, without Shift.
     EXPECT_EQ(ChordsReceived(),
-              (std::vector<std::string>{"ctrl+Home", "g", "g", "g", "g", "g", "g"}));
+              (std::vector<std::string>{"ctrl+Home", "G", "G", "G", "G", "G", "G"}));
 }
 
 // Another window comes in front during the run: the next chord cannot reach the target, so the
