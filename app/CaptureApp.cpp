@@ -1,5 +1,6 @@
 #include "app/CaptureApp.h"
 
+#include "app/KeySetting.h"
 #include "app/ProfileFile.h"
 #include "app/SettingsLocation.h"
 #include "capture/CaptureDlg.h"
@@ -121,26 +122,28 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
 }
 
 void CCaptureApp::ReplaceUnknownKeys() {
-    if (m_sFirstKey == "none") {
-        m_sFirstKey.clear();
-    }
-    if (!m_sFirstKey.empty() && !KeyFromKeysym(m_sFirstKey)) {
-        m_sFirstKey = kDefaultFirstKey;
-    }
-    if (!KeyFromKeysym(m_sNextKey)) {
-        m_sNextKey = kDefaultNextKey;
-    }
+    m_sFirstKey =
+        MeansNoKey(m_sFirstKey) ? "" : StoredKeySetting(m_sFirstKey).value_or(kDefaultFirstKey);
+    m_sNextKey = StoredKeySetting(m_sNextKey).value_or(kDefaultNextKey);
 }
 
-std::optional<Key> CCaptureApp::FirstKey() const {
-    if (m_sFirstKey.empty()) {
-        return std::nullopt;
+namespace {
+KeySequence KeysOf(const std::string& setting, const char* fallback) {
+    KeySequence keys;
+    std::string error;
+    if (!ReadKeySetting(setting, keys, error)) {
+        ParseKeys(fallback, keys, error);
     }
-    return KeyFromKeysym(m_sFirstKey).value_or(Key::Home);
+    return keys;
+}
+} // namespace
+
+KeySequence CCaptureApp::FirstKey() const {
+    return MeansNoKey(m_sFirstKey) ? KeySequence{} : KeysOf(m_sFirstKey, kDefaultFirstKey);
 }
 
-Key CCaptureApp::NextKey() const {
-    return KeyFromKeysym(m_sNextKey).value_or(Key::PageDown);
+KeySequence CCaptureApp::NextKey() const {
+    return KeysOf(m_sNextKey, kDefaultNextKey);
 }
 
 void CCaptureApp::SetDefaults() {

@@ -14,7 +14,7 @@
 constexpr std::int32_t STOP_RULE_TITLE = 0;   // the title stays the same after the next key
 constexpr std::int32_t STOP_RULE_PICTURE = 1; // the grabbed rectangle stays the same
 
-// The keys a run sends unless the user chose others, as X keysym names.
+// The keys a run sends unless the user chose others, as key descriptions (platform/Keys.h).
 constexpr char kDefaultFirstKey[] = "Home";
 constexpr char kDefaultNextKey[] = "Page_Down";
 
@@ -31,10 +31,10 @@ public:
     void SetDefaults();
     // config.txt for m_sExeDir, as the last load or save found it.
     std::string SettingsFilePath() const;
-    // The keys a run sends, from m_sFirstKey (none when empty) and m_sNextKey; a name that is
-    // not on the list of platform/Keys.h gives the default key.
-    std::optional<Key> FirstKey() const;
-    Key NextKey() const;
+    // The chords a run sends, from m_sFirstKey (none when empty) and m_sNextKey; a description
+    // that does not read gives the default keys.
+    KeySequence FirstKey() const;
+    KeySequence NextKey() const;
 
     std::string m_sModulePath;
     std::string m_sExeDir;
@@ -54,15 +54,16 @@ public:
     // Settings beyond the first eleven: missing keys read as these defaults, and a save writes
     // them only when they differ from it or are already in the file.
     std::int32_t m_nStopRule = STOP_RULE_TITLE;
-    std::string m_sFirstKey = kDefaultFirstKey; // "" for none ("none" in the file reads as "")
+    // Key descriptions in their stored form; "" for no first key ("none" in the file reads as "").
+    std::string m_sFirstKey = kDefaultFirstKey;
     std::string m_sNextKey = kDefaultNextKey;
     std::int32_t m_nMaxFrames = 0; // 0 or less: no limit
     std::int32_t m_bAutoPause = 0;
     std::int32_t m_bRunLog = 0; // a log of each run beside its frames (<m_sImgBase>.log)
 
 private:
-    // Key names that no run could send are replaced by the defaults as they are read, so that
-    // the next save writes the defaults.
+    // Key descriptions that no run could send are replaced by the defaults as they are read,
+    // and the others take their stored form, so that the next save writes them so.
     void ReplaceUnknownKeys();
     // A save that failed is told to the user, naming the file and the system's reason.
     void ReportSaveFailure(const std::string& reason);

@@ -263,8 +263,8 @@ void CCaptureDlg::BeginRun() {
         }
     }
     // Without a first key the target is captured from the layer it shows.
-    const std::optional<Key> firstKey = app.FirstKey();
-    const bool waitForLayer = firstKey && app.m_bAutoPause != 0;
+    const KeySequence firstKey = app.FirstKey();
+    const bool waitForLayer = !firstKey.empty() && app.m_bAutoPause != 0;
     const WatchArea area{app.m_nX, app.m_nY, app.m_nW, app.m_nH};
     if (waitForLayer) {
         // What the target shows before the key, which the first layer must differ from.
@@ -275,7 +275,7 @@ void CCaptureDlg::BeginRun() {
             return;
         }
     }
-    if (firstKey && !SendKey(*firstKey)) {
+    if (!SendKey(firstKey)) {
         return;
     }
     if (!waitForLayer) {
@@ -522,13 +522,15 @@ void CCaptureDlg::EndRun(const RunEnd& end) {
 }
 
 // A key that does not arrive would look, one step later, like a target whose title stopped
-// changing: the run would end as if complete, with layers missing. It ends here instead.
-bool CCaptureDlg::SendKey(Key key) {
+// changing: the run would end as if complete, with layers missing. It ends here instead. A
+// sequence goes chord by chord, and the caption names the chord that failed.
+bool CCaptureDlg::SendKey(const KeySequence& keys) {
+    std::size_t failed = 0;
     std::string reason;
-    if (Platform().PostKey(m_pTarget, key, reason)) {
+    if (Platform().PostKeys(m_pTarget, keys, failed, reason)) {
         return true;
     }
-    const std::string& name = WordsOf(key);
+    const std::string name = failed < keys.size() ? DescribeChord(keys[failed]) : "";
     const bool gone = reason.find(kTargetGoneError) != std::string::npos;
     FailRun(
         {gone ? EndReason::TargetClosed : EndReason::KeyFailed, gone ? "" : name + ": " + reason},

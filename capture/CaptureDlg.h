@@ -55,7 +55,7 @@ private:
     // Whether a target's title is one of our own windows' titles.
     bool IsOwnTitle(const std::string& title) const;
     // Sends the key to the target; when it cannot be sent, ends the run and says so.
-    bool SendKey(Key key);
+    bool SendKey(const KeySequence& keys);
     // SaveFrame by the current settings, with the run's PNG memory.
     int WriteFrame(const std::string& fileName, const ScreenBitmap& frame, std::string& reason);
     // Writes a grabbed frame to its file; false, the run ended and the user told, on failure.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/CaptureApp.h"
+#include "app/KeySetting.h"
 #include "app/TextConversion.h"
 #include "capture/FrameNaming.h"
 #include "platform/Keys.h"
@@ -13,6 +14,11 @@
 
 namespace {
 const char kNoKeyWords[] = "(none)";
+// What the key fields offer; any other description may be typed.
+const char* const kCommonKeys[] = {
+    "Home",  "End",    "Page_Down", "Page_Up",  "Right", "Down",
+    "space", "Return", "ctrl+Home", "ctrl+End", "g g",   "G",
+};
 } // namespace
 
 CConfigDlg::CConfigDlg(CWnd* parent) : CDialog(ConfigDialogTemplate(), parent) {}
@@ -40,22 +46,38 @@ bool CConfigDlg::OnInitDialog() {
     const bool byPicture = app.m_nStopRule == STOP_RULE_PICTURE;
     CheckDlgButton(IDC_STOP_TITLE, !byPicture);
     CheckDlgButton(IDC_STOP_PICTURE, byPicture);
-    // The first key's list begins with "none"; both then list every key in the same order.
-    const std::vector<KeyName>& keys = SendableKeys();
+    // The first key's list begins with "none"; both then list the same common keys.
     AddListItem(IDC_FIRST_KEY, kNoKeyWords);
-    for (const KeyName& key : keys) {
-        AddListItem(IDC_FIRST_KEY, key.words);
-        AddListItem(IDC_NEXT_KEY, key.words);
+    for (const char* keys : kCommonKeys) {
+        AddListItem(IDC_FIRST_KEY, keys);
+        AddListItem(IDC_NEXT_KEY, keys);
     }
-    const std::optional<Key> firstKey = app.FirstKey();
-    SetListSelection(IDC_FIRST_KEY, firstKey ? static_cast<int>(PlaceOf(*firstKey)) + 1 : 0);
-    SetListSelection(IDC_NEXT_KEY, static_cast<int>(PlaceOf(app.NextKey())));
+    SetDlgItemText(IDC_FIRST_KEY, MeansNoKey(app.m_sFirstKey) ? kNoKeyWords : app.m_sFirstKey);
+    SetDlgItemText(IDC_NEXT_KEY, app.m_sNextKey);
     SetDlgItemText(IDC_MAX_FRAMES, FormatByPicture(app.m_nMaxFrames, ""));
     return true;
 }
 
+// Keys that do not read keep the dialog open, with every setting as it was, so that the user
+// can mend what was typed.
 void CConfigDlg::OnOK() {
+    const std::string firstText = GetDlgItemText(IDC_FIRST_KEY);
+    const std::string nextText = GetDlgItemText(IDC_NEXT_KEY);
+    KeySequence firstKeys, nextKeys;
+    std::string error;
+    if (!MeansNoKey(firstText) && !ReadKeySetting(firstText, firstKeys, error)) {
+        AfxMessageBox("The first key \"" + firstText + "\" cannot be used: " + error + ".",
+                      MessageBoxIcon::Error);
+        return;
+    }
+    if (!ReadKeySetting(nextText, nextKeys, error)) {
+        AfxMessageBox("The next key \"" + nextText + "\" cannot be used: " + error + ".",
+                      MessageBoxIcon::Error);
+        return;
+    }
     CCaptureApp& app = CaptureApp();
+    app.m_sFirstKey = DescribeKeys(firstKeys);
+    app.m_sNextKey = DescribeKeys(nextKeys);
     app.m_nX = TextToInt(GetDlgItemText(IDC_X));
     app.m_nY = TextToInt(GetDlgItemText(IDC_Y));
     app.m_nW = TextToInt(GetDlgItemText(IDC_W));
@@ -69,17 +91,6 @@ void CConfigDlg::OnOK() {
     app.m_bAutoPause = IsDlgButtonChecked(IDC_AUTOPAUSE) ? 1 : 0;
     app.m_bRunLog = IsDlgButtonChecked(IDC_RUN_LOG) ? 1 : 0;
     app.m_nStopRule = IsDlgButtonChecked(IDC_STOP_PICTURE) ? STOP_RULE_PICTURE : STOP_RULE_TITLE;
-    const std::vector<KeyName>& keys = SendableKeys();
-    const int first = GetListSelection(IDC_FIRST_KEY);
-    if (first == 0) {
-        app.m_sFirstKey.clear();
-    } else if (first > 0 && first <= static_cast<int>(keys.size())) {
-        app.m_sFirstKey = keys[static_cast<std::size_t>(first - 1)].keysym;
-    }
-    const int next = GetListSelection(IDC_NEXT_KEY);
-    if (next >= 0 && next < static_cast<int>(keys.size())) {
-        app.m_sNextKey = keys[static_cast<std::size_t>(next)].keysym;
-    }
     app.m_nMaxFrames = TextToInt(GetDlgItemText(IDC_MAX_FRAMES));
     CDialog::OnOK();
 }

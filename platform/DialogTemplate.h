@@ -16,10 +16,12 @@ enum class ControlKind {
     AutoCheck,     // BS_AUTOCHECKBOX: a click turns its check on or off
     DropDownList,  // COMBOBOX, CBS_DROPDOWNLIST | CBS_HASSTRINGS: one item of a list, no typing;
                    // cy is the height with the list dropped down, as in a resource script
+    DropDown,      // COMBOBOX, CBS_DROPDOWN | CBS_AUTOHSCROLL: an item of its list, or typed;
+                   // its text is what the field holds
 };
 
-// The height of a closed drop-down list in dialog units: the chosen item in one line of the
-// font, as the system sizes the field of an 8-point combo box.
+// The height of a closed drop-down list (or drop-down) in dialog units: the chosen item in one line
+// of the font, as the system sizes the field of an 8-point combo box.
 constexpr int kDropDownFieldHeight = 12;
 
 // Window and control style bits the backends look at (values as Win32 defines them).

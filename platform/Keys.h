@@ -1,9 +1,10 @@
-// The one list of keys a run can send, named three ways: the X keysym name the settings file
-// stores ("Page_Down", "a"), the words the user reads in the dialog and in captions ("Page
-// Down", "A"), and the Key the backends deliver.
+// Key descriptions, the way the user writes the keys a run sends: a sequence of chords
+// separated by spaces ("g g"), each chord zero or more modifiers joined to an X keysym name by
+// '+' ("ctrl+Home", "shift+space", "KP_Next"). Platform-neutral: the Windows build reads the
+// same names.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,22 +12,17 @@
 
 #include "platform/Types.h"
 
-struct KeyName {
-    Key key;
-    std::string keysym;
-    std::string words;
-};
-
-// Every key a run can send, in the order the configuration dialog lists them: Home, End,
-// Page Up, Page Down, the arrows, space, Return, Tab, the letters a to z, the digits 0 to 9.
-const std::vector<KeyName>& SendableKeys();
-
-// The key a stored name stands for: the keysym names of the list, exactly as written, and Next
-// and Prior, X's other names for Page_Down and Page_Up. None for any other name.
-std::optional<Key> KeyFromKeysym(std::string_view name);
-// Where the key stands in SendableKeys().
-std::size_t PlaceOf(Key key);
-// The key's keysym name, as the settings file stores it.
-const std::string& KeysymOf(Key key);
-// The key as the user reads it.
-const std::string& WordsOf(Key key);
+// Reads a description. False with a sentence saying what is wrong (for a message box) when it
+// is not one; an empty description is not one either.
+bool ParseKeys(std::string_view text, KeySequence& keys, std::string& error);
+// The stored form: modifiers in lower case and the order ctrl, shift, alt, super, chords
+// separated by single spaces. It reads back as the same sequence.
+std::string DescribeKeys(const KeySequence& keys);
+std::string DescribeChord(const KeyChord& chord);
+// The description in its stored form; nullopt when it does not parse.
+std::optional<std::string> NormaliseKeys(std::string_view text);
+// The keysym a name stands for, as XStringToKeysym reads it: a name from X's headers (case
+// counts), "U20AC" for a Unicode character, "0xff56" for a value. nullopt for none.
+std::optional<std::uint32_t> KeysymFromName(std::string_view name);
+// Whether the keysym is one of the modifier keys themselves (Shift_L, Control_R, ...).
+bool IsModifierKeysym(std::uint32_t keysym);

@@ -2,6 +2,7 @@
 // logic talks only to this interface; platform/x11, platform/win32 and platform/sim implement it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,10 +53,31 @@ public:
     virtual WindowId GetForegroundWindow() = 0;
     // The whole title as the window holds it; empty for a window that no longer exists.
     virtual std::string GetWindowText(WindowId window) = 0;
-    // Delivers one press and release of the key to the window alone. False with a reason when
-    // the key could not be sent: the window is gone, the keyboard has no such key, the system
+    // Delivers one chord to the window alone: its modifiers pressed, the key pressed and
+    // released, the modifiers released, and nothing of what the user holds. False with a reason
+    // when it could not be sent: the window is gone, the keyboard has no such key, the system
     // refused it. Whether the window then acts on it is not awaited.
-    virtual bool PostKey(WindowId window, Key key, std::string& error) = 0;
+    virtual bool PostKey(WindowId window, const KeyChord& chord, std::string& error) = 0;
+    // Delivers the chords in order, each as PostKey does, so that the window reads them in that
+    // order. False with the reason, and in `failed` the place of the chord that could not be
+    // sent (the ones before it were).
+    virtual bool PostKeys(WindowId window, const KeySequence& keys, std::size_t& failed,
+                          std::string& error) {
+        for (failed = 0; failed < keys.size(); ++failed) {
+            if (!PostKey(window, keys[failed], error)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Whether this system could ever send the chord; false with the reason when it could not
+    // (Windows knows no virtual key for most keysyms). Settings that name such a key are
+    // refused when read.
+    virtual bool CanSendKey(const KeyChord& chord, std::string& error) {
+        (void)chord;
+        (void)error;
+        return true;
+    }
     // The on-screen pixels of w x h at (x, y) from the window's outer top-left corner (frame
     // included), in the display's pixel format. The pixels stay valid until the next grab.
     // w and h are at least 1 and within kMaxGrabSide and kMaxGrabPixels. False with the reason

@@ -2,19 +2,32 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A top-level window of any application, as the backend names it; 0 is "no window".
 using WindowId = std::uint64_t;
 constexpr WindowId kNoWindow = 0;
 
-// The keys the program can send to a target window; platform/Keys.h names them.
-// clang-format off
-enum class Key : std::uint8_t {
-    Home, End, PageUp, PageDown, Left, Right, Up, Down, Space, Return, Tab,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+// The modifiers of a key chord, as bits of KeyChord::modifiers.
+constexpr std::uint8_t kModCtrl = 1;
+constexpr std::uint8_t kModShift = 2;
+constexpr std::uint8_t kModAlt = 4;
+constexpr std::uint8_t kModSuper = 8;
+
+// One key pressed while some modifiers are held: ctrl+Home. The key is an X keysym value
+// (0xff50 for Home, 0x67 for g), whatever the platform; name is the keysym name the user
+// wrote ("Home", "Page_Down", "Next"). platform/Keys.h reads and writes them.
+struct KeyChord {
+    std::uint8_t modifiers = 0;
+    std::uint32_t keysym = 0;
+    std::string name;
+
+    bool operator==(const KeyChord&) const = default;
 };
-// clang-format on
+
+// Chords pressed one after another: "g g".
+using KeySequence = std::vector<KeyChord>;
 
 // A rectangle in screen pixels, edges as Win32 gives them (right and bottom exclusive).
 struct Rect {

@@ -71,9 +71,9 @@ DialogTemplate MakeConfigTemplate() {
         {IDC_STOP_PICTURE, K::AutoRadio, "Stop when the picture stays", 4, 127, 100, 9, 0x50000009,
          0},
         {-1, K::Label, "First key", 112, 114, 34, 9, 0x50020000, 0},
-        {IDC_FIRST_KEY, K::DropDownList, "", 148, 112, 58, 120, 0x50210203, 0},
+        {IDC_FIRST_KEY, K::DropDown, "", 148, 112, 58, 120, 0x50210242, 0},
         {-1, K::Label, "Next key", 112, 128, 34, 9, 0x50020000, 0},
-        {IDC_NEXT_KEY, K::DropDownList, "", 148, 126, 58, 120, 0x50210203, 0},
+        {IDC_NEXT_KEY, K::DropDown, "", 148, 126, 58, 120, 0x50210242, 0},
         {-1, K::Label, "Max. frames (0 = no limit):", 4, 142, 88, 9, 0x50020000, 0},
         {IDC_MAX_FRAMES, K::Edit, "", 94, 140, 27, 13, 0x50812080, 0},
         // Right of the cap: a log of the run beside its frames.

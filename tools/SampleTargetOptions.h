@@ -24,8 +24,12 @@ struct Options {
     bool wrap = false;
     // The title stays the first layer's whatever the layer, as in document viewers.
     bool staticTitle = false;
-    // The key that moves to the next layer, as an X keysym name; Home always goes to the first.
+    // The keys that move to the first and to the next layer, as key descriptions (platform/Keys.h:
+    // "ctrl+Home", "g g").
+    std::string firstKey = "Home";
     std::string nextKey = "Next";
+    // The layer shown at start, from 1 (a viewer opened on some page).
+    int startLayer = 1;
     // How long after the title changes the new layer's pixels follow (a slow renderer).
     int drawDelayMs = 0;
     // The layer whose pixels each layer shows (from 0); a layer past the list shows its own.
@@ -144,6 +148,11 @@ inline Parsed ParseOptions(int argc, char** argv, const char* usage, Options& op
         } else if (arg == "--next-key") {
             options.nextKey = value;
             ok = !options.nextKey.empty();
+        } else if (arg == "--start-layer") {
+            ok = ParseCount(value, 1, 100000, options.startLayer);
+        } else if (arg == "--first-key") {
+            options.firstKey = value;
+            ok = !options.firstKey.empty();
         } else {
             if (err != nullptr) {
                 std::fprintf(err, "sample-target: unknown option %s\n%s", arg.c_str(), usage);
@@ -159,6 +168,12 @@ inline Parsed ParseOptions(int argc, char** argv, const char* usage, Options& op
     }
     if (options.layers == 0) {
         options.layers = options.titles.empty() ? 3 : static_cast<int>(options.titles.size());
+    }
+    if (options.startLayer > options.layers) {
+        if (err != nullptr) {
+            std::fprintf(err, "sample-target: --start-layer is past the last layer\n");
+        }
+        return Parsed::UsageError;
     }
     return Parsed::Run;
 }
@@ -195,8 +210,9 @@ inline std::string LayerTitle(const Options& options, int layer) {
     return "Layer " + std::to_string(layer + 1) + " of " + std::to_string(options.layers);
 }
 
-// The layer that a key press leads to from layer: Home gives the first, the next key the next
-// one (on the last: the first with --wrap, else the last again); other keys change nothing.
+// The layer that a key press leads to from layer: the first key gives the first, the next key
+// the next one (on the last: the first with --wrap, else the last again); other keys change
+// nothing.
 inline int LayerAfterKey(const Options& options, int layer, bool home, bool next) {
     if (home) {
         return 0;

@@ -15,14 +15,19 @@
 //   --pos X,Y         position (default 100,100)
 //   --log FILE        append one line per event: "ready 0x<window id>" once drawn, then
 //                     "press|release <keysym> real|synthetic" per key (then " mods 0x<mask>"
-//                     when modifiers are held) and "layer <n>" (from 1) per change of layer
+//                     when modifiers are held), "chord <description>" per key pressed (its
+//                     modifiers and the keysym they give, as "ctrl+Home" or "G"), and
+//                     "layer <n>" (from 1) per change of layer
 //   --react-delay MS  wait this long after a key before changing layer (a slow target)
 //   --draw-delay MS   change the title at once, draw the layer this long later (a slow renderer);
 //                     the log then says "drawn <n>" when the pixels follow
 //   --wrap            the next key on the last layer goes to the first
 //   --static-title    the title stays the first layer's
 //   --looks 1,2,1     the layer whose pixels each layer shows (a repeated page), from 1
-//   --next-key NAME   the keysym that goes to the next layer (default Next, i.e. Page Down)
+//   --start-layer N   the layer shown at start, from 1 (default 1)
+//   --first-key KEYS  the key description that goes to the first layer (default Home)
+//   --next-key KEYS   the key description that goes to the next layer (default Next, i.e.
+//                     Page Down); a sequence ("g g") acts when its last chord comes
 //   --no-net-wm-name  set only WM_NAME, not _NET_WM_NAME
 //   --help            this text
 //
@@ -45,6 +50,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Keys.h"
+#include "tools/SampleTargetKeys.h"
 #include "tools/SampleTargetLayout.h"
 #include "tools/SampleTargetOptions.h"
 
@@ -59,8 +66,9 @@ using Clock = std::chrono::steady_clock;
 const char kUsage[] =
     "usage: sample-target [--layers N] [--titles a,b,c] [--title TEXT]... [--size WxH]\n"
     "                     [--pos X,Y] [--log FILE] [--react-delay MS] [--draw-delay MS]\n"
-    "                     [--wrap] [--static-title] [--next-key KEYSYM] [--no-net-wm-name]\n"
-    "                     [--looks 1,2,1]\n"
+    "                     [--wrap] [--static-title] [--first-key KEYS] [--next-key KEYS]\n"
+    "                     [--start-layer N] [--looks 1,2,1]\n"
+    "                     [--no-net-wm-name]\n"
     "Shows N layers; Home = first layer, Page Down = next (stays on the last).\n";
 
 using sample_target::Options;
@@ -76,13 +84,14 @@ public:
 
     bool Create();
     int Run();
-    bool SetNextKey(const std::string& name);
+    bool SetKeys(const std::string& first, const std::string& next);
 
 private:
     void SetTitle();
     unsigned long Pixel(sample_target::Rgb colour);
     void Draw();
-    void ApplyKey(KeySym key);
+    void ApplyKey(bool first);
+    void OnChord(XKeyEvent& event);
     void DrawHeldBackLayer();
     void Log(const std::string& line);
 
@@ -94,14 +103,16 @@ private:
     Atom m_deleteWindow = None;
     Atom m_netWmName = None;
     Atom m_utf8String = None;
-    int m_layer = 0;      // the layer the title names
-    int m_drawnLayer = 0; // the layer the pixels show
-    KeySym m_nextKey = NoSymbol;
+    int m_layer = m_options.startLayer - 1; // the layer the title names
+    int m_drawnLayer = m_layer;             // the layer the pixels show
+    sample_target::KeyWatch m_firstKey;
+    sample_target::KeyWatch m_nextKey;
     bool m_ready = false;
     Clock::time_point m_drawDue{}; // when the held-back drawing of m_layer is due
     bool m_drawPending = false;
     std::map<unsigned long, unsigned long> m_pixels; // 0xRRGGBB -> allocated pixel
-    std::deque<std::pair<Clock::time_point, KeySym>> m_pending;
+    // Layer changes held back: when each is due, and whether it goes to the first layer.
+    std::deque<std::pair<Clock::time_point, bool>> m_pending;
 };
 
 void SampleTarget::Log(const std::string& line) {
@@ -201,14 +212,56 @@ bool SampleTarget::Create() {
     return true;
 }
 
-bool SampleTarget::SetNextKey(const std::string& name) {
-    m_nextKey = XStringToKeysym(name.c_str());
-    return m_nextKey != NoSymbol;
+bool SampleTarget::SetKeys(const std::string& first, const std::string& next) {
+    return m_firstKey.Set(first) && m_nextKey.Set(next);
 }
 
-void SampleTarget::ApplyKey(KeySym key) {
+// The chord a key press is: the modifiers held and the keysym they give. Shift that picks the
+// key's second level is part of the keysym (G), not a modifier of its own.
+KeyChord ChordOf(XKeyEvent& event) {
+    KeyChord chord;
+    const KeySym plain = XLookupKeysym(&event, 0);
+    const KeySym shifted = XLookupKeysym(&event, 1);
+    chord.keysym = static_cast<std::uint32_t>(plain);
+    chord.modifiers = ((event.state & ControlMask) != 0 ? kModCtrl : 0) |
+                      ((event.state & ShiftMask) != 0 ? kModShift : 0) |
+                      ((event.state & Mod1Mask) != 0 ? kModAlt : 0) |
+                      ((event.state & Mod4Mask) != 0 ? kModSuper : 0);
+    if ((chord.modifiers & kModShift) != 0 && shifted != NoSymbol && shifted != plain) {
+        chord.keysym = static_cast<std::uint32_t>(shifted);
+        chord.modifiers &= ~kModShift;
+    }
+    const char* name = XKeysymToString(chord.keysym);
+    chord.name = name != nullptr ? name : "?";
+    return chord;
+}
+
+void SampleTarget::OnChord(XKeyEvent& event) {
+    const KeyChord chord = ChordOf(event);
+    if (IsModifierKeysym(static_cast<std::uint32_t>(XLookupKeysym(&event, 0)))) {
+        return;
+    }
+    Log("chord " + DescribeChord(chord));
+    const auto is = [&chord](const KeyChord& wanted) {
+        return wanted.keysym == chord.keysym && wanted.modifiers == chord.modifiers;
+    };
+    // Both watches see every chord; the first key wins when both complete.
+    const bool first = m_firstKey.Feed(is);
+    const bool next = m_nextKey.Feed(is);
+    if (!first && !next) {
+        return;
+    }
+    if (m_options.reactDelayMs == 0) {
+        ApplyKey(first);
+    } else {
+        m_pending.emplace_back(Clock::now() + std::chrono::milliseconds(m_options.reactDelayMs),
+                               first);
+    }
+}
+
+void SampleTarget::ApplyKey(bool first) {
     const int before = m_layer;
-    m_layer = sample_target::LayerAfterKey(m_options, m_layer, key == XK_Home, key == m_nextKey);
+    m_layer = sample_target::LayerAfterKey(m_options, m_layer, first, !first);
     if (m_layer == before) {
         return;
     }
@@ -238,9 +291,9 @@ int SampleTarget::Run() {
     for (;;) {
         // Layer changes that a slow target has held back until now.
         while (!m_pending.empty() && m_pending.front().first <= Clock::now()) {
-            const KeySym key = m_pending.front().second;
+            const bool first = m_pending.front().second;
             m_pending.pop_front();
-            ApplyKey(key);
+            ApplyKey(first);
         }
         if (m_drawPending && m_drawDue <= Clock::now()) {
             DrawHeldBackLayer();
@@ -295,13 +348,8 @@ int SampleTarget::Run() {
             Log(std::string(event.type == KeyPress ? "press " : "release ") +
                 (name != nullptr ? name : "?") + (event.xkey.send_event ? " synthetic" : " real") +
                 held);
-            if (event.type == KeyPress && (key == XK_Home || key == m_nextKey)) {
-                if (m_options.reactDelayMs == 0) {
-                    ApplyKey(key);
-                } else {
-                    m_pending.emplace_back(
-                        Clock::now() + std::chrono::milliseconds(m_options.reactDelayMs), key);
-                }
+            if (event.type == KeyPress) {
+                OnChord(event.xkey);
             }
             break;
         }
@@ -342,8 +390,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     SampleTarget target(display.get(), options, log.get());
-    if (!target.SetNextKey(options.nextKey)) {
-        std::fprintf(stderr, "sample-target: no keysym is named %s\n", options.nextKey.c_str());
+    if (!target.SetKeys(options.firstKey, options.nextKey)) {
+        std::fprintf(stderr, "sample-target: %s or %s is no key description\n",
+                     options.firstKey.c_str(), options.nextKey.c_str());
         return 2;
     }
     if (!target.Create()) {

@@ -59,10 +59,14 @@ void SimDialogPeer::AddListItem(int controlId, const std::string& text) {
     m_lists[controlId].items.push_back(text);
 }
 
-// As the system does: an index past the items chooses none.
+// As the system does: an index past the items chooses none. The field of a drop-down then
+// shows the item.
 void SimDialogPeer::SetListSelection(int controlId, int index) {
     List& list = m_lists[controlId];
     list.selection = index >= 0 && index < static_cast<int>(list.items.size()) ? index : -1;
+    if (list.selection >= 0) {
+        m_texts[controlId] = list.items[static_cast<std::size_t>(list.selection)];
+    }
 }
 
 int SimDialogPeer::GetListSelection(int controlId) const {

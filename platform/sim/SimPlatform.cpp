@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/GrabBuffer.h"
+#include "platform/Keys.h"
 #include "platform/sim/SimDialogPeer.h"
 
 // Reports every change of its window that SetTitle and Fill make.
@@ -49,6 +50,10 @@ WindowId SimPlatform::AddWindow(const std::string& title, int width, int height,
     return id;
 }
 
+std::string SimWindow::SentKeys() const {
+    return DescribeKeys(keys);
+}
+
 std::uint32_t SimPlatform::LayerColour(int layer) {
     // Distinct, easily told apart colours; none is black, which is what off-window parts read.
     return 0x101010u + static_cast<std::uint32_t>(layer) * 0x2F1D0Bu % 0xEFEFEFu;
@@ -59,11 +64,11 @@ WindowId SimPlatform::AddLayeredWindow(const std::vector<std::string>& titles, i
     const WindowId id =
         AddWindow(titles.empty() ? "" : titles.front(), width, height, LayerColour(0));
     auto layer = std::make_shared<int>(0);
-    Window(id).onKey = [this, id, titles, layer, drawDelayMs](SimWindow&, Key key) {
+    Window(id).onKey = [this, id, titles, layer, drawDelayMs](SimWindow&, const KeyChord& key) {
         if (titles.empty()) {
             return;
         }
-        if (key == Key::Home) {
+        if (key.keysym == 0xff50 && key.modifiers == 0) { // Home
             *layer = 0;
         } else if (*layer + 1 < static_cast<int>(titles.size())) {
             ++*layer;
@@ -180,7 +185,7 @@ std::string SimPlatform::GetWindowText(WindowId window) {
     return it != m_windows.end() && it->second.alive ? it->second.title : std::string();
 }
 
-bool SimPlatform::PostKey(WindowId window, Key key, std::string& error) {
+bool SimPlatform::PostKey(WindowId window, const KeyChord& key, std::string& error) {
     const auto it = m_windows.find(window);
     if (it == m_windows.end() || !it->second.alive) {
         error = kTargetGoneError;
@@ -189,6 +194,12 @@ bool SimPlatform::PostKey(WindowId window, Key key, std::string& error) {
     if (!it->second.keyFailure.empty()) {
         error = it->second.keyFailure;
         return false;
+    }
+    if (it->second.refuseKey) {
+        error = it->second.refuseKey(key);
+        if (!error.empty()) {
+            return false;
+        }
     }
     it->second.keys.push_back(key);
     if (it->second.onKey) {

@@ -20,11 +20,15 @@ struct SimWindow {
     int width = 0; // outer size, frame included
     int height = 0;
     std::vector<std::uint32_t> pixels; // 0x00RRGGBB, width * height, top row first
-    std::vector<Key> keys;             // every key posted to it, in order
-    std::function<void(SimWindow&, Key)> onKey;
+    KeySequence keys;                  // every chord posted to it, in order
+    // Those chords as the settings write them: "Home Page_Down ctrl+Home".
+    std::string SentKeys() const;
+    std::function<void(SimWindow&, const KeyChord&)> onKey;
     bool alive = true;
     // Keys posted to it fail with this reason (empty: they arrive).
     std::string keyFailure;
+    // Chords for which this gives a reason fail with it (as keyFailure does for every key).
+    std::function<std::string(const KeyChord&)> refuseKey;
 };
 
 // An outline ShowOutline put on screen.
@@ -49,8 +53,8 @@ public:
     // --- Foreign windows ---
     WindowId AddWindow(const std::string& title, int width = 640, int height = 480,
                        std::uint32_t colour = 0x808080);
-    // A target that shows one layer per title: Home shows the first, Page Down the next and
-    // stays on the last. Each layer fills the window with its own colour (LayerColour). With a
+    // A target that shows one layer per title: Home shows the first, any other chord the next
+    // and stays on the last. Each layer fills the window with its own colour (LayerColour). With a
     // draw delay the title changes at once and the colour follows that much later.
     WindowId AddLayeredWindow(const std::vector<std::string>& titles, int width = 640,
                               int height = 480, int drawDelayMs = 0);
@@ -118,7 +122,7 @@ public:
     // IPlatform
     WindowId GetForegroundWindow() override { return m_foreground; }
     std::string GetWindowText(WindowId window) override;
-    bool PostKey(WindowId window, Key key, std::string& error) override;
+    bool PostKey(WindowId window, const KeyChord& chord, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
     std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,

@@ -19,6 +19,7 @@ WORD ClassAtom(ControlKind kind) {
     case ControlKind::Label:
         return kStaticAtom;
     case ControlKind::DropDownList:
+    case ControlKind::DropDown:
         return kComboBoxAtom;
     case ControlKind::PushButton:
     case ControlKind::DefPushButton:

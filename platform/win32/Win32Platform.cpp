@@ -1,5 +1,9 @@
 #include "platform/win32/Win32Platform.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "platform/Keys.h"
 #include "platform/win32/Win32DialogPeer.h"
 #include "platform/win32/Win32KeyNames.h"
@@ -20,19 +24,100 @@ std::string Win32Platform::GetWindowText(WindowId window) {
     return WindowTextOf(ToHwnd(window));
 }
 
-// The key is queued as the original queues it (lParam 0: no repeat count, no scan code). A post
-// fails for a window that is gone or a queue that is full.
-bool Win32Platform::PostKey(WindowId window, Key key, std::string& error) {
-    const WPARAM virtualKey = VirtualKeyOfKeysymName(KeysymOf(key));
-    if (!IsWindow(ToHwnd(window))) {
+namespace {
+// Whether the chord needs its modifiers (Shift included, for G) held as the target reads them.
+bool HoldsModifiers(const KeyChord& chord) {
+    const std::optional<VirtualKey> key = VirtualKeyOfKeysym(chord.keysym);
+    return chord.modifiers != 0 || (key && key->shift);
+}
+} // namespace
+
+// A chord without modifiers is queued as the original queues a key (lParam 0: no repeat count,
+// no scan code); a post fails for a window that is gone or a queue that is full. A posted key
+// cannot carry modifiers: the target reads them with GetKeyState, which follows the input the
+// system has seen. So a chord with modifiers goes in as input (asInput), which reaches the
+// foreground window only: it is sent only while the target is that window.
+bool Win32Platform::SendChord(HWND target, const KeyChord& chord, bool asInput,
+                              std::string& error) {
+    const std::optional<VirtualKey> key = VirtualKeyOfKeysym(chord.keysym);
+    if (!key) {
+        error = "Windows has no key for " + chord.name;
+        return false;
+    }
+    if (!IsWindow(target)) {
         error = kTargetGoneError; // the same words as a grab of a gone window
         return false;
     }
-    if (PostMessageA(ToHwnd(window), WM_KEYDOWN, virtualKey, 0) == 0) {
-        error = LastErrorReason("PostMessage");
+    const std::uint8_t modifiers = chord.modifiers | (key->shift ? kModShift : 0);
+    if (!asInput && modifiers == 0) {
+        if (PostMessageA(target, WM_KEYDOWN, key->code, 0) == 0) {
+            error = LastErrorReason("PostMessage");
+            return false;
+        }
+        return true;
+    }
+    if (::GetForegroundWindow() != target) {
+        error = DescribeChord(chord) +
+                " is typed as input, which Windows gives only to the window in front: the "
+                "target window must stay in front during the run.";
+        return false;
+    }
+    const struct {
+        std::uint8_t bit;
+        WORD code;
+    } kModifierKeys[] = {
+        {kModCtrl, VK_CONTROL}, {kModShift, VK_SHIFT}, {kModAlt, VK_MENU}, {kModSuper, VK_LWIN}};
+    std::vector<INPUT> inputs;
+    const auto add = [&inputs](WORD code, bool up, bool extended) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+        inputs.push_back(input);
+    };
+    for (const auto& modifier : kModifierKeys) {
+        if ((modifiers & modifier.bit) != 0) {
+            add(modifier.code, false, modifier.code == VK_LWIN);
+        }
+    }
+    add(static_cast<WORD>(key->code), false, key->extended);
+    add(static_cast<WORD>(key->code), true, key->extended);
+    for (auto it = std::rbegin(kModifierKeys); it != std::rend(kModifierKeys); ++it) {
+        if ((modifiers & it->bit) != 0) {
+            add(it->code, true, it->code == VK_LWIN);
+        }
+    }
+    const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    if (sent != inputs.size()) {
+        error = LastErrorReason("SendInput");
         return false;
     }
     return true;
+}
+
+bool Win32Platform::PostKey(WindowId window, const KeyChord& chord, std::string& error) {
+    return SendChord(ToHwnd(window), chord, false, error);
+}
+
+// A window reads posted messages before input, so a posted chord would overtake one sent as
+// input before it: when any chord of the sequence goes in as input, all of them do.
+bool Win32Platform::PostKeys(WindowId window, const KeySequence& keys, std::size_t& failed,
+                             std::string& error) {
+    const bool asInput = std::any_of(keys.begin(), keys.end(), HoldsModifiers);
+    for (failed = 0; failed < keys.size(); ++failed) {
+        if (!SendChord(ToHwnd(window), keys[failed], asInput, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Win32Platform::CanSendKey(const KeyChord& chord, std::string& error) {
+    if (VirtualKeyOfKeysym(chord.keysym)) {
+        return true;
+    }
+    error = "Windows has no key for " + chord.name;
+    return false;
 }
 
 // Every window of this process is ours: the main window, the configuration dialog, and the

@@ -14,7 +14,10 @@ public:
 
     WindowId GetForegroundWindow() override;
     std::string GetWindowText(WindowId window) override;
-    bool PostKey(WindowId window, Key key, std::string& error) override;
+    bool PostKey(WindowId window, const KeyChord& chord, std::string& error) override;
+    bool PostKeys(WindowId window, const KeySequence& keys, std::size_t& failed,
+                  std::string& error) override;
+    bool CanSendKey(const KeyChord& chord, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
     // Titles from the system's events, pixels by comparing grabs (Win32WindowWatch).
@@ -45,6 +48,9 @@ public:
     }
 
 private:
+    // One chord to the window: posted, or as input (with its modifiers, or asInput) while the
+    // window is in front.
+    bool SendChord(HWND target, const KeyChord& chord, bool asInput, std::string& error);
     HINSTANCE m_instance;
     Win32ScreenGrabber m_grabber;
 };

@@ -6,6 +6,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
@@ -128,6 +129,18 @@ public:
     }
 };
 
+// A drop-down: a field to type in, and a list whose items, when chosen, fill the field.
+class DropDown : public Fl_Input_Choice {
+public:
+    DropDown(int x, int y, int w, int h) : Fl_Input_Choice(x, y, w, h) {
+        Styled(*input());
+        input()->textfont(kUiFont);
+        input()->textsize(kUiFontSize);
+        menubutton()->textfont(kUiFont);
+        menubutton()->textsize(kUiFontSize);
+    }
+};
+
 class Label : public Fl_Box {
 public:
     Label(const DialogControl& control, int x, int y, int w, int h) : Fl_Box(x, y, w, h) {
@@ -214,6 +227,9 @@ Fl_Widget* CreateControlWidget(const DialogControl& control, int x, int y, int w
     case ControlKind::DropDownList:
         widget = new DropDownList(x, y, w, h);
         break;
+    case ControlKind::DropDown:
+        widget = new DropDown(x, y, w, h);
+        break;
     case ControlKind::GroupBox:
         widget = new GroupBox(x, y, w, h);
         break;
@@ -233,6 +249,10 @@ Fl_Widget* CreateControlWidget(const DialogControl& control, int x, int y, int w
 void SetControlText(const DialogControl& control, Fl_Widget& widget, const std::string& text) {
     if (control.kind == ControlKind::DropDownList) {
         return; // shows its chosen item only
+    }
+    if (control.kind == ControlKind::DropDown) {
+        static_cast<Fl_Input_Choice&>(widget).value(text.c_str());
+        return;
     }
     if (control.kind == ControlKind::Edit) {
         static_cast<Fl_Input&>(widget).value(text.data(), static_cast<int>(text.size()));
@@ -255,6 +275,11 @@ std::string GetControlText(const DialogControl& control, const Fl_Widget& widget
         const auto& input = static_cast<const Fl_Input&>(widget);
         return std::string(input.value(), static_cast<std::size_t>(input.size()));
     }
+    if (control.kind == ControlKind::DropDown) {
+        const Fl_Input& input =
+            *const_cast<Fl_Input_Choice&>(static_cast<const Fl_Input_Choice&>(widget)).input();
+        return std::string(input.value(), static_cast<std::size_t>(input.size()));
+    }
     return widget.label() != nullptr ? widget.label() : "";
 }
 
@@ -275,7 +300,7 @@ bool GetControlCheck(const DialogControl& control, const Fl_Widget& widget) {
 }
 
 void AddControlListItem(const DialogControl& control, Fl_Widget& widget, const std::string& text) {
-    if (control.kind != ControlKind::DropDownList) {
+    if (control.kind != ControlKind::DropDownList && control.kind != ControlKind::DropDown) {
         return;
     }
     // The menu reads "/" as a submenu and "\\" as an escape: both are escaped to show as they are.
@@ -286,10 +311,22 @@ void AddControlListItem(const DialogControl& control, Fl_Widget& widget, const s
         }
         label += c;
     }
-    static_cast<Fl_Choice&>(widget).add(label.c_str(), 0, nullptr, nullptr, 0);
+    if (control.kind == ControlKind::DropDown) {
+        static_cast<Fl_Input_Choice&>(widget).menubutton()->add(label.c_str(), 0, nullptr, nullptr,
+                                                                0);
+    } else {
+        static_cast<Fl_Choice&>(widget).add(label.c_str(), 0, nullptr, nullptr, 0);
+    }
 }
 
 void SetControlSelection(const DialogControl& control, Fl_Widget& widget, int index) {
+    if (control.kind == ControlKind::DropDown) {
+        auto& box = static_cast<Fl_Input_Choice&>(widget);
+        if (index >= 0 && index < box.menubutton()->size() - 1) {
+            box.value(index);
+        }
+        return;
+    }
     if (control.kind != ControlKind::DropDownList) {
         return;
     }
@@ -303,6 +340,18 @@ void SetControlSelection(const DialogControl& control, Fl_Widget& widget, int in
 }
 
 int GetControlSelection(const DialogControl& control, const Fl_Widget& widget) {
+    if (control.kind == ControlKind::DropDown) {
+        // The item the field holds, as CB_GETCURSEL tells it; -1 for typed text.
+        auto& box = const_cast<Fl_Input_Choice&>(static_cast<const Fl_Input_Choice&>(widget));
+        const std::string text = GetControlText(control, widget);
+        for (int i = 0; i + 1 < box.menubutton()->size(); ++i) {
+            const char* item = box.menubutton()->text(i);
+            if (item != nullptr && text == item) {
+                return i;
+            }
+        }
+        return -1;
+    }
     return control.kind == ControlKind::DropDownList ? static_cast<const Fl_Choice&>(widget).value()
                                                      : -1;
 }

@@ -98,9 +98,10 @@ void FltkDialogPeer::Build() {
                 continue;
             }
             // A drop-down list takes its field's height; its list drops over what lies below.
-            const int cy = control.kind == ControlKind::DropDownList
-                               ? std::min(control.cy, kDropDownFieldHeight)
-                               : control.cy;
+            const int cy =
+                control.kind == ControlKind::DropDownList || control.kind == ControlKind::DropDown
+                    ? std::min(control.cy, kDropDownFieldHeight)
+                    : control.cy;
             Fl_Widget* widget = CreateControlWidget(
                 control, DluToPixelsX(control.x), CaptionHeight() + DluToPixelsY(control.y),
                 DluToPixelsX(control.cx), DluToPixelsY(cy), *this);

@@ -22,8 +22,8 @@ std::string X11Platform::GetWindowText(WindowId window) {
     return m_windows->GetWindowText(window);
 }
 
-bool X11Platform::PostKey(WindowId window, Key key, std::string& error) {
-    return m_windows->PostKey(window, key, error);
+bool X11Platform::PostKey(WindowId window, const KeyChord& chord, std::string& error) {
+    return m_windows->PostKey(window, chord, error);
 }
 
 bool X11Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,

@@ -19,7 +19,7 @@ public:
 
     WindowId GetForegroundWindow() override;
     std::string GetWindowText(WindowId window) override;
-    bool PostKey(WindowId window, Key key, std::string& error) override;
+    bool PostKey(WindowId window, const KeyChord& chord, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
     // Events of our own connection, read on FLTK's loop; none without the DAMAGE extension.

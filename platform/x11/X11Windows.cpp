@@ -15,6 +15,7 @@
 #include "platform/Keys.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11ErrorTrap.h"
+#include "platform/x11/X11KeyMap.h"
 #include "platform/x11/X11Outline.h"
 #include "platform/x11/X11Picker.h"
 #include "platform/x11/X11Property.h"
@@ -42,39 +43,6 @@ public:
 private:
     Display* m_display;
 };
-
-// Keycodes of the modifier keys (Shift, Control, Alt...) that are down now. Lock keys are left
-// out: pressing one again afterwards would toggle its lock.
-std::vector<KeyCode> HeldModifierKeys(Display* display) {
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-    const std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)> map(
-        XGetModifierMapping(display), XFreeModifiermap);
-    std::vector<KeyCode> held;
-    if (!map) {
-        return held;
-    }
-    for (int i = 0; i < 8 * map->max_keypermod; ++i) {
-        const KeyCode code = map->modifiermap[i];
-        const bool down = (keys[code / 8] >> (code % 8)) & 1;
-        const KeySym symbol = XkbKeycodeToKeysym(display, code, 0, 0);
-        const bool lock = i / map->max_keypermod == LockMapIndex || symbol == XK_Num_Lock ||
-                          symbol == XK_Scroll_Lock;
-        if (code != 0 && down && !lock && std::find(held.begin(), held.end(), code) == held.end()) {
-            held.push_back(code);
-        }
-    }
-    return held;
-}
-
-// The key that types the keysym without Shift or any other level: the synthetic event carries
-// no modifiers, and through XTEST the held ones are let go, so a letter must arrive as the
-// letter itself. XKeysymToKeycode looks at every key's first level before any other, so a key
-// it finds with the keysym elsewhere means no key has it unshifted. 0 for none.
-KeyCode UnshiftedKeycode(Display* display, KeySym symbol) {
-    const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode(display, symbol) : 0;
-    return code != 0 && XkbKeycodeToKeysym(display, code, 0, 0) == symbol ? code : 0;
-}
 
 // X ids are 29 bits; anything larger names no window.
 bool ValidId(WindowId window) {
@@ -104,6 +72,8 @@ struct X11Windows::Connection {
     // while a watch lasts.
     std::unique_ptr<X11TargetWatch> watch;
     WindowChanged watchChanged;
+    // Keysyms that no key types, on keycodes of their own for a while.
+    std::unique_ptr<SpareKeyBindings> spareKeys;
 
     bool WindowManagerKeepsActiveWindow();
     // A panel, dock or desktop: never what the user means by a window.
@@ -206,6 +176,7 @@ bool X11Windows::Open(const char* displayName, std::string& error) {
     connection->netWmWindowTypeDesktop = atoms[8];
     connection->netWmWindowTypeDock = atoms[9];
     connection->grabber = std::make_unique<X11ScreenGrabber>(d);
+    connection->spareKeys = std::make_unique<SpareKeyBindings>(d);
     m_connection = std::move(connection);
     return true;
 }
@@ -276,20 +247,28 @@ Display* X11Windows::DisplayFor(WindowId window, std::string& error) const {
     return m_connection->display.get();
 }
 
-bool X11Windows::PostKey(WindowId window, Key key, std::string& error) {
+bool X11Windows::PostKey(WindowId window, const KeyChord& chord, std::string& error) {
     Display* d = DisplayFor(window, error);
     if (d == nullptr) {
         return false;
     }
-    const KeySym symbol = XStringToKeysym(KeysymOf(key).c_str());
-    const KeyCode code = UnshiftedKeycode(d, symbol);
-    if (code == 0) {
-        // X's own name for it: Page_Down is "Next" to the X server.
-        const char* name = XKeysymToString(symbol);
-        error = "the keyboard map has no key for " +
-                std::string(name != nullptr ? name : KeysymOf(key));
+    m_connection->spareKeys->ReleaseIdle();
+    const KeySym symbol = chord.keysym;
+    KeyStroke stroke = StrokeOf(d, symbol);
+    if (stroke.code == 0) {
+        stroke.code = m_connection->spareKeys->Bind(symbol, error);
+        if (stroke.code == 0) {
+            return false;
+        }
+    }
+    // A keysym typed with Shift (G, plus) needs Shift held, as a user would hold it.
+    const std::uint8_t modifiers = chord.modifiers | (stroke.shift ? kModShift : 0);
+    std::vector<KeyCode> modifierKeys;
+    unsigned state = 0;
+    if (!ModifierKeysOf(d, modifiers, modifierKeys, state, error)) {
         return false;
     }
+    const KeyCode code = stroke.code;
     const Window target = static_cast<Window>(window);
     ServerGrab hold(d);
     bool focused = false;
@@ -311,12 +290,19 @@ bool X11Windows::PostKey(WindowId window, Key key, std::string& error) {
         // Modifiers the user holds would turn Page Down into Shift+Page Down and the like: they
         // are let go around the key and pressed again afterwards, as xdotool's
         // --clearmodifiers does.
+        // The chord's own modifiers go down after them and up in reverse order.
         const std::vector<KeyCode> held = HeldModifierKeys(d);
         for (const KeyCode modifier : held) {
             XTestFakeKeyEvent(d, modifier, False, CurrentTime);
         }
+        for (const KeyCode modifier : modifierKeys) {
+            XTestFakeKeyEvent(d, modifier, True, CurrentTime);
+        }
         XTestFakeKeyEvent(d, code, True, CurrentTime);
         XTestFakeKeyEvent(d, code, False, CurrentTime);
+        for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it) {
+            XTestFakeKeyEvent(d, *it, False, CurrentTime);
+        }
         for (const KeyCode modifier : held) {
             XTestFakeKeyEvent(d, modifier, True, CurrentTime);
         }
@@ -331,7 +317,7 @@ bool X11Windows::PostKey(WindowId window, Key key, std::string& error) {
         event.y = 1;
         event.x_root = 1;
         event.y_root = 1;
-        event.state = 0;
+        event.state = state;
         event.keycode = code;
         event.same_screen = True;
         // No propagation: the key reaches the target window or nothing.

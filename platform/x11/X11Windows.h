@@ -34,7 +34,7 @@ public:
     // applications ignore synthetic keys), with held modifiers let go around it; else as
     // synthetic events sent to the window alone. False with a reason when the window is gone,
     // the keyboard map has no such key, or the server refused it.
-    bool PostKey(WindowId window, Key key, std::string& error);
+    bool PostKey(WindowId window, const KeyChord& chord, std::string& error);
     // Origin: the outer top-left corner of the window's frame. The first grab of a window
     // starts following its frame through events, so later grabs make no request to find it;
     // and from then on its title is read once per change.

@@ -7,8 +7,30 @@
 #include "RunFixture.h"
 #include "Viewers.h"
 
+// After Google Test: Xlib's macros (None, Bool) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 namespace e2e {
 namespace {
+
+// Gives every keycode that types nothing a keysym of no use, so that no spare keycode is left.
+void FillSpareKeycodes(Display* display) {
+    int low = 0, high = 0;
+    XDisplayKeycodes(display, &low, &high);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    ASSERT_NE(map, nullptr);
+    for (int code = low; code <= high; ++code) {
+        const KeySym* symbols = map + static_cast<std::size_t>(code - low) * perCode;
+        if (std::all_of(symbols, symbols + perCode, [](KeySym s) { return s == NoSymbol; })) {
+            KeySym filler[] = {XK_VoidSymbol};
+            XChangeKeyboardMapping(display, static_cast<KeyCode>(code), 1, filler, 1);
+        }
+    }
+    XFree(map);
+    XSync(display, False);
+}
 
 class CaptureRunTest : public RunTest {
 protected:
@@ -289,8 +311,9 @@ TEST_F(CaptureRunTest, KeysArriveWithoutTheModifiersTheUserHolds) {
     EXPECT_EQ(keys, HomeThenPageDowns(3));
 }
 
-// A Page Down the keyboard cannot type any more (its key was taken off the map mid-run) ends the
-// run loudly, instead of a run that seems to end normally with layers missing.
+// A Page Down the keyboard cannot type any more (its key was taken off the map mid-run, and no
+// spare keycode is left to bind it to) ends the run loudly, instead of a run that seems to end
+// normally with layers missing.
 TEST_F(CaptureRunTest, AKeyThatCannotBeSentEndsTheRunWithAMessage) {
     AppSettings settings;
     settings.imgType = 1;
@@ -299,9 +322,12 @@ TEST_F(CaptureRunTest, AKeyThatCannotBeSentEndsTheRunWithAMessage) {
 
     StartRun();
     ASSERT_TRUE(WaitForFile(FramePath(2, ".bmp")));
+    // A keysym the map lacks is bound to a spare keycode for the key: with none spare, the key
+    // cannot be sent.
     ASSERT_TRUE(session.User().RemoveFromKeyboardMap("Next"));
+    FillSpareKeycodes(session.User().XDisplay());
     ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
-    EXPECT_EQ(session.Caption(), "key failed: Page Down");
+    EXPECT_EQ(session.Caption(), "key failed: Page_Down");
     const XWindow box = WaitMessageBox();
     ASSERT_NE(box, 0u) << "no message box";
 
@@ -311,7 +337,7 @@ TEST_F(CaptureRunTest, AKeyThatCannotBeSentEndsTheRunWithAMessage) {
     EXPECT_GE(frames, 2);
     EXPECT_LE(frames, 3);
     EXPECT_EQ(PageDownsReceived(), frames - 1);
-    EXPECT_EQ(session.Caption(), "key failed: Page Down");
+    EXPECT_EQ(session.Caption(), "key failed: Page_Down");
     EXPECT_TRUE(DismissMessageBox(box));
     EXPECT_TRUE(session.Process().Running());
 }

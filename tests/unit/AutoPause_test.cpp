@@ -125,8 +125,8 @@ TEST_P(AutoPauseTest, NextStepComesOnceTheNewLayerIsDrawnAndSettled) {
 TEST_P(AutoPauseTest, PauseEndsTheWaitWhenTheLayerNeverLooksNew) {
     // New titles over pixels that never change: the wait cannot tell that the layer is there.
     const WindowId target = sim.AddWindow("A");
-    sim.Window(target).onKey = [&](SimWindow&, Key key) {
-        sim.SetTitle(target, key == Key::Home ? "A" : sim.Window(target).title + "+");
+    sim.Window(target).onKey = [&](SimWindow&, const KeyChord& key) {
+        sim.SetTitle(target, key.name == "Home" ? "A" : sim.Window(target).title + "+");
     };
     RunOn(target, [&](CCaptureDlg& dlg) {
         EXPECT_EQ(MsToNextStep(dlg), kPause);

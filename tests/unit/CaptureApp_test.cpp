@@ -423,9 +423,9 @@ TEST_F(CaptureAppTest, ASaveThatCannotStoreAValueSaysSoAndKeepsTheRest) {
     EXPECT_EQ(saved.imgBase, kDefaultBase);
 }
 
-// A key name no run could send is read as the default key and saved as it; the list's names,
-// Next and Prior, and "none" (or nothing) for the first key are kept.
-TEST_F(CaptureAppTest, KeyNamesNotOnTheListReadAsTheDefaultsAndAreSavedSo) {
+// A key description that does not read is read as the default keys and saved so; one that
+// reads is kept in its stored form, and "none" (or nothing) for the first key is none.
+TEST_F(CaptureAppTest, KeyDescriptionsAreReadInTheirStoredFormOrAsTheDefaults) {
     const std::string eleven = "[Main]\nm_nImgType=2\nm_nJpgQuality=100\nm_nX=6\nm_nY=46\n"
                                "m_nW=384\nm_nH=288\nm_nPause=500\nm_sImgBase=/b\nm_nDlgX=300\n"
                                "m_nDlgY=0\nm_bMin=0\n";
@@ -433,13 +433,17 @@ TEST_F(CaptureAppTest, KeyNamesNotOnTheListReadAsTheDefaultsAndAreSavedSo) {
         std::string first, next; // as stored
         std::string readFirst, readNext;
     } cases[] = {
-        {"Escape", "PageDown", "Home", "Page_Down"}, // keysyms off the list, a misspelling
-        {"A", "home", "Home", "Page_Down"},          // the names are case-sensitive
-        {"F5", "", "Home", "Page_Down"},             // no next key is no key at all
+        {"Escape", "PageDown", "Escape", "Page_Down"}, // any keysym; a misspelling is none
+        {"A", "home", "A", "Page_Down"},               // the names are case-sensitive
+        {"F5", "", "F5", "Page_Down"},                 // no next key is no key at all
         {"none", "Next", "", "Next"},
         {"", "Prior", "", "Prior"},
         {"Tab", "space", "Tab", "space"},
         {"0", "z", "0", "z"},
+        {"Control+Home", "g  g", "ctrl+Home", "g g"},
+        {"SHIFT+ctrl+End", "shift+space", "ctrl+shift+End", "shift+space"},
+        {"ctrl+", "ctrl+ctrl+Next", "Home", "Page_Down"},
+        {"(none)", "KP_Next", "", "KP_Next"},
     };
     for (const auto& c : cases) {
         WriteConfig(

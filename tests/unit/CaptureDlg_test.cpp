@@ -12,6 +12,7 @@
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
+#include "platform/Keys.h"
 #include "platform/sim/SimDialogPeer.h"
 #include "platform/sim/SimPlatform.h"
 #include "res/resource.h"
@@ -81,18 +82,28 @@ protected:
     }
 
     // A viewer whose layers have these titles and fill the window with these colours: the first
-    // key named shows layer 1, the next key the following one (on the last: the first again
-    // with wrap, else the last); other keys do nothing.
+    // keys named show layer 1, the next keys the following one (on the last: the first again
+    // with wrap, else the last); other keys do nothing. Keys are descriptions: a sequence acts
+    // when its last chord comes after the others.
     WindowId AddViewer(const std::vector<std::string>& titles,
-                       const std::vector<std::uint32_t>& colours, Key next = Key::PageDown,
-                       bool wrap = false, Key first = Key::Home) {
+                       const std::vector<std::uint32_t>& colours,
+                       const std::string& next = "Page_Down", bool wrap = false,
+                       const std::string& first = "Home") {
         const WindowId id = sim.AddWindow("before the first key", 4, 2);
         auto layer = std::make_shared<int>(-1);
-        sim.Window(id).onKey = [=](SimWindow& window, Key key) {
+        auto typed = std::make_shared<std::string>();
+        sim.Window(id).onKey = [=](SimWindow& window, const KeyChord& key) {
             const int count = static_cast<int>(titles.size());
-            if (key == first) {
+            *typed += (typed->empty() ? "" : " ") + DescribeChord(key);
+            const auto endsWith = [&typed](const std::string& keys) {
+                return typed->size() >= keys.size() &&
+                       typed->compare(typed->size() - keys.size(), keys.size(), keys) == 0;
+            };
+            if (!first.empty() && endsWith(first)) {
+                typed->clear();
                 *layer = 0;
-            } else if (key == next) {
+            } else if (endsWith(next)) {
+                typed->clear();
                 *layer = *layer + 1 < count ? *layer + 1 : (wrap ? 0 : *layer);
             } else {
                 return;
@@ -147,7 +158,7 @@ TEST_F(CaptureDlgTest, ThreeLayersGiveThreeFramesThenTheRunEnds) {
         sim.Advance(999);
         EXPECT_TRUE(sim.Window(target).keys.empty()) << "polled before one second";
         sim.Advance(1);
-        EXPECT_EQ(sim.Window(target).keys, std::vector<Key>{Key::Home});
+        EXPECT_EQ(sim.Window(target).SentKeys(), "Home");
         EXPECT_EQ(peer.GetItemText(IDC_START), "working...");
         EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
         EXPECT_EQ(sim.TimerPeriod(dlg, TIMER_STEP), 500);
@@ -165,8 +176,7 @@ TEST_F(CaptureDlgTest, ThreeLayersGiveThreeFramesThenTheRunEnds) {
         EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
     });
 
-    const std::vector<Key> keys{Key::Home, Key::PageDown, Key::PageDown, Key::PageDown};
-    EXPECT_EQ(sim.Window(target).keys, keys);
+    EXPECT_EQ(sim.Window(target).SentKeys(), "Home Page_Down Page_Down Page_Down");
     // Each frame shows the layer that was up when it was grabbed, before its Page Down.
     for (int n = 1; n <= 3; ++n) {
         EXPECT_EQ(TopLeftColour(Frame(n), 2), SimPlatform::LayerColour(n - 1)) << "frame " << n;
@@ -231,9 +241,9 @@ TEST_F(CaptureDlgTest, AViewerThatWrapsAroundEndsWhenItShowsTheFirstLayerAgain) 
     for (const Case& c : cases) {
         const WindowId target = sim.AddWindow("before Home", 4, 2);
         auto layer = std::make_shared<int>(0);
-        sim.Window(target).onKey = [&c, layer](SimWindow& window, Key key) {
+        sim.Window(target).onKey = [&c, layer](SimWindow& window, const KeyChord& key) {
             const int count = static_cast<int>(c.titles.size());
-            *layer = key == Key::Home ? 0 : (*layer + 1) % count;
+            *layer = key.name == "Home" ? 0 : (*layer + 1) % count;
             window.title = c.titles[static_cast<std::size_t>(*layer)];
             std::fill(window.pixels.begin(), window.pixels.end(),
                       c.colours[static_cast<std::size_t>(*layer)]);
@@ -294,7 +304,7 @@ TEST_F(CaptureDlgTest, EachStopRuleEndsTheRunWhereItsOwnSignStaysTheSame) {
     };
     for (const Case& each : cases) {
         app.m_nStopRule = each.rule;
-        const WindowId target = AddViewer(each.titles, each.colours, Key::PageDown, each.wrap);
+        const WindowId target = AddViewer(each.titles, each.colours, "Page_Down", each.wrap);
         RunToTheEnd(target, static_cast<int>(each.titles.size()) + 3);
         const int frames = TakeFrames();
         EXPECT_EQ(frames, each.frames) << each.what;
@@ -306,31 +316,31 @@ TEST_F(CaptureDlgTest, EachStopRuleEndsTheRunWhereItsOwnSignStaysTheSame) {
     }
 }
 
-// The keys come from the settings: any key of the list as the next one, any or none as the
-// first. Without a first key the run starts from the layer the target shows.
+// The keys come from the settings: any key, chord or sequence as the next one, any or none as
+// the first, sent chord by chord. Without a first key the run starts from the layer the target
+// shows.
 TEST_F(CaptureDlgTest, TheChosenKeysDriveTheRun) {
     struct Case {
         const char* firstKey;
         const char* nextKey;
-        Key first, next;
-        std::vector<Key> sent;
+        const char* sent;
     };
     const Case cases[] = {
-        {"Home", "Right", Key::Home, Key::Right, {Key::Home, Key::Right, Key::Right, Key::Right}},
-        {"End", "n", Key::End, Key::N, {Key::End, Key::N, Key::N, Key::N}},
-        {"Prior",
-         "Next",
-         Key::PageUp,
-         Key::PageDown,
-         {Key::PageUp, Key::PageDown, Key::PageDown, Key::PageDown}},
-        {"", "space", Key::Home, Key::Space, {Key::Space, Key::Space, Key::Space}},
+        {"Home", "Right", "Home Right Right Right"},
+        {"ctrl+Home", "n", "ctrl+Home n n n"},
+        {"Prior", "Next", "Prior Next Next Next"},
+        {"g g", "shift+space", "g g shift+space shift+space shift+space"},
+        {"G", "ctrl+alt+j k", "G ctrl+alt+j k ctrl+alt+j k ctrl+alt+j k"},
+        {"", "space", "space space space"},
     };
     for (const Case& c : cases) {
         app.m_sFirstKey = c.firstKey;
         app.m_sNextKey = c.nextKey;
-        const WindowId target = AddViewer({"A", "B", "C"}, {1, 2, 3}, c.next, false, c.first);
+        const WindowId target = AddViewer({"A", "B", "C"}, {1, 2, 3}, c.nextKey, false,
+                                          *c.firstKey ? c.firstKey : "Home");
         if (*c.firstKey == '\0') {
-            sim.Window(target).onKey(sim.Window(target), c.first); // already on layer 1
+            sim.Window(target).onKey(sim.Window(target), KeyChord{0, 0xff50, "Home"}); // layer 1
+            sim.Window(target).keys.clear();
         }
         Run([&](SimDialogPeer& peer, CCaptureDlg&) {
             StartOn(peer, target);
@@ -340,26 +350,30 @@ TEST_F(CaptureDlgTest, TheChosenKeysDriveTheRun) {
             sim.Advance(1 + 100 * 4);
             EXPECT_EQ(peer.GetItemText(IDC_START), "Start!") << c.firstKey;
         });
-        EXPECT_EQ(sim.Window(target).keys, c.sent) << c.firstKey << " " << c.nextKey;
+        EXPECT_EQ(sim.Window(target).SentKeys(), c.sent) << c.firstKey << " / " << c.nextKey;
         for (int n = 1; n <= 3; ++n) {
             EXPECT_EQ(TopLeftColour(Frame(n), 2), static_cast<std::uint32_t>(n)) << c.nextKey;
         }
-        EXPECT_EQ(TakeFrames(), 3) << c.firstKey << " " << c.nextKey;
+        EXPECT_EQ(TakeFrames(), 3) << c.firstKey << " / " << c.nextKey;
     }
 }
 
-// A key that cannot be sent is named in the caption as the user knows it.
+// A key that cannot be sent is named in the caption as the settings name it, chord and all.
 TEST_F(CaptureDlgTest, AChosenKeyThatCannotBeSentIsNamedInTheCaption) {
-    app.m_sFirstKey = "Return";
-    const WindowId target = AddViewer({"A", "B"}, {1, 2}, Key::PageDown, false, Key::Return);
-    sim.Window(target).keyFailure = "the keyboard map has no key for Return";
+    app.m_sFirstKey = "ctrl+Home";
+    const WindowId target = AddViewer({"A", "B"}, {1, 2}, "Page_Down", false, "ctrl+Home");
+    sim.Window(target).keyFailure = "the target window must stay in front";
     Run([&](SimDialogPeer& peer, CCaptureDlg&) {
         StartOn(peer, target);
-        EXPECT_EQ(peer.GetCaption(), "key failed: Enter");
+        EXPECT_EQ(peer.GetCaption(), "key failed: ctrl+Home");
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
     });
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);
-    EXPECT_NE(sim.MessageBoxes()[0].text.find("The key Enter could not be sent"),
+    EXPECT_NE(sim.MessageBoxes()[0].text.find("The key ctrl+Home could not be sent"),
               std::string::npos);
+    EXPECT_NE(sim.MessageBoxes()[0].text.find("the target window must stay in front"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Frame(1)));
 }
 
 // The frame cap saves the frame that reaches it and ends the run there, as the stop rule does:
@@ -434,7 +448,7 @@ TEST_F(CaptureDlgTest, ARepeatedPageIsAFrameAndOnlyAWrapToFramesOneAndTwoEndsThe
                                                            : "Page " + std::to_string(page));
                 colours.push_back(static_cast<std::uint32_t>(page));
             }
-            const WindowId target = AddViewer(titles, colours, Key::PageDown, c.wrap);
+            const WindowId target = AddViewer(titles, colours, "Page_Down", c.wrap);
             const std::string what =
                 std::string(c.what) + (rule == STOP_RULE_PICTURE ? ", picture" : ", title");
             RunToTheEnd(target, static_cast<int>(c.pages.size()) + 4);
@@ -489,7 +503,7 @@ TEST_F(CaptureDlgTest, TheRunLogSaysWhatEachRunSavedAndWhyItEnded) {
         {"end: frame cap", 2, [&](SimDialogPeer&, WindowId) { app.m_nMaxFrames = 2; }},
         {"end: save failed: cannot grab the target window for ", 1,
          [&](SimDialogPeer&, WindowId) { sim.FailGrabs("the X server refused the grab"); }},
-        {"end: key failed: Page Down: the keyboard map has no such key", 2,
+        {"end: key failed: Page_Down: the keyboard map has no such key", 2,
          [&](SimDialogPeer&, WindowId target) {
              sim.Window(target).keyFailure = "the keyboard map has no such key";
          }},
@@ -531,9 +545,10 @@ TEST_F(CaptureDlgTest, AutoPauseWaitsForTheFirstLayerToBeDrawn) {
         app.m_bAutoPause = 1;
         app.m_nPause = 2000;
         const WindowId target = sim.AddWindow("Layer 3", 4, 2, 3);
-        sim.Window(target).onKey = [&, target](SimWindow& window, Key key) {
-            const std::uint32_t colour = key == Key::Home ? 1 : 2;
-            window.title = key == Key::Home ? "Layer 1" : "Layer 2";
+        sim.Window(target).onKey = [&, target](SimWindow& window, const KeyChord& key) {
+            const bool home = DescribeChord(key) == "Home";
+            const std::uint32_t colour = home ? 1 : 2;
+            window.title = home ? "Layer 1" : "Layer 2";
             sim.After(drawMs, [&, target, colour] {
                 std::fill(sim.Window(target).pixels.begin(), sim.Window(target).pixels.end(),
                           colour);
@@ -569,7 +584,7 @@ TEST_F(CaptureDlgTest, WaitingGoesOnWhileNoOtherWindowIsActive) {
         sim.Advance(900);
         EXPECT_TRUE(sim.Window(target).keys.empty());
         sim.Advance(100);
-        EXPECT_EQ(sim.Window(target).keys, std::vector<Key>{Key::Home});
+        EXPECT_EQ(sim.Window(target).SentKeys(), "Home");
     });
 }
 
@@ -584,7 +599,7 @@ TEST_F(CaptureDlgTest, AFailedSaveEndsTheRunAndSaysSo) {
         EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
         EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
     });
-    EXPECT_EQ(sim.Window(target).keys, std::vector<Key>{Key::Home}) << "no Page Down";
+    EXPECT_EQ(sim.Window(target).SentKeys(), "Home") << "no Page Down";
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);
     EXPECT_NE(sim.MessageBoxes()[0].text.find(Frame(1)), std::string::npos);
     // What the user can do about it.
@@ -665,12 +680,12 @@ TEST_F(CaptureDlgTest, StartWhileSteppingStopsTheRunAndWaitsForTheNextForeignWin
         sim.Advance(2000); // two polls find the main window
         EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
         EXPECT_EQ(peer.GetItemText(IDC_START), "Click onto Render Display!");
-        EXPECT_EQ(sim.Window(target).keys, (std::vector<Key>{Key::Home, Key::PageDown}));
+        EXPECT_EQ(sim.Window(target).SentKeys(), "Home Page_Down");
         EXPECT_FALSE(std::filesystem::exists(Frame(2)));
 
         sim.SetForeground(other);
         sim.Advance(1000);
-        EXPECT_EQ(sim.Window(other).keys, std::vector<Key>{Key::Home});
+        EXPECT_EQ(sim.Window(other).SentKeys(), "Home");
         EXPECT_EQ(peer.GetItemText(IDC_START), "working...");
         sim.Advance(500 + 300);
         EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
@@ -680,7 +695,7 @@ TEST_F(CaptureDlgTest, StartWhileSteppingStopsTheRunAndWaitsForTheNextForeignWin
     });
     EXPECT_EQ(TopLeftColour(Frame(1), 2), 0x123456u) << "the run began again on the other window";
     EXPECT_FALSE(std::filesystem::exists(Frame(2)));
-    EXPECT_EQ(sim.Window(other).keys, (std::vector<Key>{Key::Home, Key::PageDown}));
+    EXPECT_EQ(sim.Window(other).SentKeys(), "Home Page_Down");
     EXPECT_TRUE(sim.MessageBoxes().empty());
 }
 
@@ -723,7 +738,7 @@ TEST_F(CaptureDlgTest, AKeyThatCannotBeSentEndsTheRunAndSaysSo) {
         const char* key;
         int framesBefore; // frames saved before the key fails
     };
-    for (const Case c : {Case{"Home", 0}, Case{"Page Down", 1}, Case{"Page Down", 2}}) {
+    for (const Case c : {Case{"Home", 0}, Case{"Page_Down", 1}, Case{"Page_Down", 2}}) {
         std::filesystem::remove_all(dir.Path());
         std::filesystem::create_directory(dir.Path());
         const std::size_t boxesBefore = sim.MessageBoxes().size();
@@ -755,6 +770,26 @@ TEST_F(CaptureDlgTest, AKeyThatCannotBeSentEndsTheRunAndSaysSo) {
         EXPECT_NE(box.text.find(c.key), std::string::npos) << box.text;
         EXPECT_NE(box.text.find(sim.Window(target).keyFailure), std::string::npos) << box.text;
     }
+}
+
+// A sequence goes chord by chord and stops at the chord that fails, which the caption names.
+TEST_F(CaptureDlgTest, ASequenceStopsAtTheChordThatFailsAndNamesIt) {
+    app.m_sNextKey = "g ctrl+g g";
+    const WindowId target = AddViewer({"A", "B"}, {1, 2}, "g ctrl+g g");
+    sim.Window(target).refuseKey = [](const KeyChord& chord) {
+        return chord.modifiers != 0 ? "the target window must stay in front" : "";
+    };
+    Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+        StartOn(peer, target);
+        sim.Advance(500);
+        EXPECT_EQ(peer.GetCaption(), "key failed: ctrl+g");
+        EXPECT_EQ(peer.GetItemText(IDC_START), "Start!");
+    });
+    EXPECT_EQ(sim.Window(target).SentKeys(), "Home g");
+    EXPECT_EQ(TakeFrames(), 1);
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_NE(sim.MessageBoxes()[0].text.find("The key ctrl+g could not be sent"),
+              std::string::npos);
 }
 
 TEST_F(CaptureDlgTest, OpensAtTheStoredPlaceClampedToTheScreenOrigin) {

@@ -1,5 +1,6 @@
 // The configuration dialog over in-memory controls: what it shows, what OK stores, and that
 // Escape stores nothing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,9 @@
 #include "res/resource.h"
 
 namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class ConfigDlgTest : public ::testing::Test {
 protected:
@@ -364,24 +368,20 @@ TEST_F(ConfigDlgTest, ShowWithoutAWindowSaysSoAndWithoutAreaDoesNothing) {
     EXPECT_EQ(sim.MessageBoxes().size(), 2u);
 }
 
-// The group "Run": the stop rule's radios, both keys' lists and the frame cap show the settings,
-// and OK stores what is chosen.
+// The group "Run": the stop rule's radios, both key fields and the frame cap show the settings,
+// and OK stores what is chosen or typed.
 TEST_F(ConfigDlgTest, RunGroupShowsHowARunEndsAndOkStoresWhatIsChosen) {
     Run([&](SimDialogPeer& dlg) {
         EXPECT_TRUE(dlg.GetCheck(IDC_STOP_TITLE));
         EXPECT_FALSE(dlg.GetCheck(IDC_STOP_PICTURE));
-        const std::vector<std::string>& first = dlg.ListItems(IDC_FIRST_KEY);
-        const std::vector<std::string>& next = dlg.ListItems(IDC_NEXT_KEY);
-        ASSERT_EQ(first.size(), 48u);
-        ASSERT_EQ(next.size(), 47u);
-        EXPECT_EQ(first[0], "(none)");
-        EXPECT_EQ(first[1], "Home");
-        EXPECT_EQ(next[3], "Page Down");
-        EXPECT_EQ(next[5], "Right arrow");
-        EXPECT_EQ(next[11], "A");
-        EXPECT_EQ(next[46], "9");
-        EXPECT_EQ(dlg.GetListSelection(IDC_FIRST_KEY), 1);
-        EXPECT_EQ(dlg.GetListSelection(IDC_NEXT_KEY), 3);
+        EXPECT_THAT(dlg.ListItems(IDC_FIRST_KEY),
+                    ElementsAre("(none)", "Home", "End", "Page_Down", "Page_Up", "Right", "Down",
+                                "space", "Return", "ctrl+Home", "ctrl+End", "g g", "G"));
+        EXPECT_THAT(dlg.ListItems(IDC_NEXT_KEY),
+                    ElementsAre("Home", "End", "Page_Down", "Page_Up", "Right", "Down", "space",
+                                "Return", "ctrl+Home", "ctrl+End", "g g", "G"));
+        EXPECT_EQ(dlg.GetItemText(IDC_FIRST_KEY), "Home");
+        EXPECT_EQ(dlg.GetItemText(IDC_NEXT_KEY), "Page_Down");
         EXPECT_EQ(dlg.GetItemText(IDC_MAX_FRAMES), "0");
         dlg.PressEnter();
     });
@@ -395,7 +395,7 @@ TEST_F(ConfigDlgTest, RunGroupShowsHowARunEndsAndOkStoresWhatIsChosen) {
         EXPECT_FALSE(dlg.GetCheck(IDC_STOP_TITLE));
         EXPECT_TRUE(dlg.GetCheck(IDC_JPG)) << "the image type's group is another one";
         dlg.Choose(IDC_FIRST_KEY, 0);
-        dlg.Choose(IDC_NEXT_KEY, 5);
+        dlg.Choose(IDC_NEXT_KEY, 4);
         dlg.Type(IDC_MAX_FRAMES, "-12x"); // digits only
         dlg.Click(IDOK);
     });
@@ -404,14 +404,13 @@ TEST_F(ConfigDlgTest, RunGroupShowsHowARunEndsAndOkStoresWhatIsChosen) {
     EXPECT_EQ(app.m_sNextKey, "Right");
     EXPECT_EQ(app.m_nMaxFrames, 12);
 
-    // Shown as stored: no first key, Right, the picture rule; a stored negative cap as it is.
+    // Shown as stored: no first key, the picture rule; a stored negative cap as it is.
     app.m_nMaxFrames = -3;
-    app.m_sFirstKey = "z";
     app.m_sNextKey = "Next";
     Run([&](SimDialogPeer& dlg) {
         EXPECT_TRUE(dlg.GetCheck(IDC_STOP_PICTURE));
-        EXPECT_EQ(dlg.GetListSelection(IDC_FIRST_KEY), 1 + 11 + 25);
-        EXPECT_EQ(dlg.GetListSelection(IDC_NEXT_KEY), 3);
+        EXPECT_EQ(dlg.GetItemText(IDC_FIRST_KEY), "(none)");
+        EXPECT_EQ(dlg.GetItemText(IDC_NEXT_KEY), "Next");
         EXPECT_EQ(dlg.GetItemText(IDC_MAX_FRAMES), "-3");
         dlg.Click(IDC_STOP_TITLE);
         dlg.PressEscape();
@@ -419,9 +418,50 @@ TEST_F(ConfigDlgTest, RunGroupShowsHowARunEndsAndOkStoresWhatIsChosen) {
     EXPECT_EQ(app.m_nStopRule, STOP_RULE_PICTURE) << "Escape stores nothing";
     EXPECT_EQ(app.m_sNextKey, "Next");
     Run([&](SimDialogPeer& dlg) { dlg.Click(IDOK); });
-    EXPECT_EQ(app.m_sFirstKey, "z");
-    EXPECT_EQ(app.m_sNextKey, "Page_Down") << "the same key, by its name in the list";
+    EXPECT_EQ(app.m_sFirstKey, "");
+    EXPECT_EQ(app.m_sNextKey, "Next");
     EXPECT_EQ(app.m_nMaxFrames, -3);
+}
+
+// Any description may be typed; OK stores its normalised form. One that does not read is
+// named in a message box with what is wrong, the dialog stays open and nothing is stored
+// until it is mended.
+TEST_F(ConfigDlgTest, TypedKeysAreStoredNormalisedAndWrongOnesKeepTheDialogOpen) {
+    const int result = Run([&](SimDialogPeer& dlg) {
+        dlg.Type(IDC_FIRST_KEY, " Control+Home ");
+        dlg.Type(IDC_NEXT_KEY, "Page Down");
+        dlg.Type(IDC_X, "77");
+        dlg.Click(IDOK);
+        ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+        EXPECT_THAT(sim.MessageBoxes()[0].text,
+                    HasSubstr("The next key \"Page Down\" cannot be used: \"Page\" is not a key"));
+        EXPECT_EQ(app.m_nX, 6) << "nothing is stored";
+        dlg.Type(IDC_NEXT_KEY, "shift+");
+        dlg.PressEnter();
+        ASSERT_EQ(sim.MessageBoxes().size(), 2u);
+        EXPECT_THAT(sim.MessageBoxes()[1].text, HasSubstr("must be followed by a key name"));
+        dlg.Type(IDC_FIRST_KEY, "ctrl");
+        dlg.Type(IDC_NEXT_KEY, "g  g");
+        dlg.Click(IDOK);
+        ASSERT_EQ(sim.MessageBoxes().size(), 3u);
+        EXPECT_THAT(sim.MessageBoxes()[2].text, HasSubstr("The first key \"ctrl\""));
+        dlg.Type(IDC_FIRST_KEY, "Control+Home");
+        dlg.Click(IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(sim.MessageBoxes().size(), 3u);
+    EXPECT_EQ(app.m_sFirstKey, "ctrl+Home");
+    EXPECT_EQ(app.m_sNextKey, "g g");
+    EXPECT_EQ(app.m_nX, 77);
+
+    // Escape after a wrong description stores nothing, as ever.
+    const int escaped = Run([&](SimDialogPeer& dlg) {
+        dlg.Type(IDC_NEXT_KEY, "nonsense");
+        dlg.Click(IDOK);
+        dlg.PressEscape();
+    });
+    EXPECT_EQ(escaped, IDCANCEL);
+    EXPECT_EQ(app.m_sNextKey, "g g");
 }
 
 } // namespace

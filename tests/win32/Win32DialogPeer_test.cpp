@@ -99,8 +99,10 @@ TEST_F(Win32DialogPeerTest, TheWindowExistsHiddenWithItsControlsWhenTheProgramIn
         self.CheckDlgButton(kBmpRadio, false);
         EXPECT_FALSE(self.IsDlgButtonChecked(kBmpRadio));
 
-        // A drop-down list: items kept in the order added, one chosen or none.
+        // A drop-down: items kept in the order added, one chosen or none, or any text typed.
         EXPECT_EQ(self.GetListSelection(kNextKeyList), -1);
+        self.SetDlgItemText(kNextKeyList, "ctrl+Home");
+        EXPECT_EQ(self.GetDlgItemText(kNextKeyList), "ctrl+Home");
         for (const char* item : {"Home", "Page Down", "A"}) {
             self.AddListItem(kNextKeyList, item);
         }

@@ -118,7 +118,9 @@ void ExpectBuiltAsTemplate(const DialogTemplate& dialog) {
         }
         DWORD actualStyle = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
         // A combo box may hand its scroll bar on to its list, where it shows.
-        if (control.kind == ControlKind::DropDownList) {
+        const bool comboBox =
+            control.kind == ControlKind::DropDownList || control.kind == ControlKind::DropDown;
+        if (comboBox) {
             style &= ~WS_VSCROLL;
             actualStyle &= ~WS_VSCROLL;
         }
@@ -129,8 +131,8 @@ void ExpectBuiltAsTemplate(const DialogTemplate& dialog) {
         EXPECT_EQ(actual.left, expected.left);
         EXPECT_EQ(actual.top, expected.top);
         EXPECT_EQ(actual.right - actual.left, expected.right);
-        // A drop-down list's height is its list's; the system sizes the closed field itself.
-        if (control.kind == ControlKind::DropDownList) {
+        // A combo box's height is its list's; the system sizes the closed field itself.
+        if (comboBox) {
             EXPECT_LE(actual.bottom - actual.top,
                       Mapped(hwnd, 0, 0, 0, kDropDownFieldHeight + 2).bottom);
         } else {

@@ -3,13 +3,18 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/Win32WindowWatch.h"
 
+#include "platform/Keys.h"
+#include "platform/win32/Win32KeyNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,8 @@ struct KeyDown {
 std::vector<KeyDown> g_keys;
 // When set, the window is painted all in this colour instead of the quadrants.
 COLORREF g_solid = CLR_INVALID;
+// Each key with Ctrl and Shift as GetKeyState told them when it came: "ctrl+0x24".
+std::vector<std::string> g_chords;
 
 // Four quadrants: red, green / blue, white. Pure colours survive every display depth.
 void PaintQuadrants(HWND hwnd) {
@@ -55,9 +62,16 @@ LRESULT CALLBACK TargetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT:
         PaintQuadrants(hwnd);
         return 0;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
         g_keys.push_back({wParam, lParam});
+        char chord[32];
+        std::snprintf(chord, sizeof chord, "%s%s0x%02X",
+                      (GetKeyState(VK_CONTROL) & 0x8000) != 0 ? "ctrl+" : "",
+                      (GetKeyState(VK_SHIFT) & 0x8000) != 0 ? "shift+" : "",
+                      static_cast<unsigned>(wParam));
+        g_chords.push_back(chord);
         return 0;
+    }
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -345,15 +359,121 @@ TEST_F(Win32PlatformTest, ReadsWholeTitles) {
     }
 }
 
+KeyChord Chord(const char* description) {
+    KeySequence keys;
+    std::string error;
+    EXPECT_TRUE(ParseKeys(description, keys, error)) << error;
+    return keys.empty() ? KeyChord{} : keys.front();
+}
+
 TEST_F(Win32PlatformTest, PostedKeysArriveAsKeyDownWithLParamZero) {
     const TargetWindow target(WS_POPUP, 10, 10);
     g_keys.clear();
     std::string error;
-    EXPECT_TRUE(platform.PostKey(target.id(), Key::Home, error)) << error;
-    EXPECT_TRUE(platform.PostKey(target.id(), Key::PageDown, error)) << error;
+    EXPECT_TRUE(platform.PostKey(target.id(), Chord("Home"), error)) << error;
+    EXPECT_TRUE(platform.PostKey(target.id(), Chord("Page_Down"), error)) << error;
+    EXPECT_TRUE(platform.PostKey(target.id(), Chord("KP_Next"), error)) << error;
+    EXPECT_TRUE(platform.PostKey(target.id(), Chord("F5"), error)) << error;
+    EXPECT_TRUE(platform.PostKey(target.id(), Chord("bracketright"), error)) << error;
     EXPECT_TRUE(g_keys.empty()); // queued, not sent
     TargetWindow::Pump();
-    EXPECT_EQ(g_keys, (std::vector<KeyDown>{{VK_HOME, 0}, {VK_NEXT, 0}}));
+    EXPECT_EQ(g_keys, (std::vector<KeyDown>{
+                          {VK_HOME, 0}, {VK_NEXT, 0}, {VK_NEXT, 0}, {VK_F5, 0}, {VK_OEM_6, 0}}));
+}
+
+// Every keysym people page with has its virtual key (never 0); the others are refused when
+// read, and a chord of one fails instead of posting nothing.
+TEST_F(Win32PlatformTest, KeysymsHaveTheirVirtualKeysAndOthersAreRefused) {
+    const struct {
+        const char* keys;
+        UINT code;
+        bool shift;
+    } cases[] = {
+        {"Home", VK_HOME, false},
+        {"Next", VK_NEXT, false},
+        {"Prior", VK_PRIOR, false},
+        {"Left", VK_LEFT, false},
+        {"KP_Home", VK_HOME, false},
+        {"KP_Add", VK_ADD, false},
+        {"KP_7", VK_NUMPAD7, false},
+        {"F1", VK_F1, false},
+        {"F24", VK_F24, false},
+        {"a", 'A', false},
+        {"G", 'G', true},
+        {"0", '0', false},
+        {"space", VK_SPACE, false},
+        {"Return", VK_RETURN, false},
+        {"Tab", VK_TAB, false},
+        {"Escape", VK_ESCAPE, false},
+        {"BackSpace", VK_BACK, false},
+        {"Delete", VK_DELETE, false},
+        {"comma", VK_OEM_COMMA, false},
+        {"less", VK_OEM_COMMA, true},
+        {"plus", VK_OEM_PLUS, true},
+        {"slash", VK_OEM_2, false},
+        {"question", VK_OEM_2, true},
+        {"exclam", '1', true},
+        {"grave", VK_OEM_3, false},
+        {"backslash", VK_OEM_5, false},
+        {"apostrophe", VK_OEM_7, false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<VirtualKey> key = VirtualKeyOfKeysym(Chord(c.keys).keysym);
+        ASSERT_TRUE(key) << c.keys;
+        EXPECT_EQ(key->code, c.code) << c.keys;
+        EXPECT_EQ(key->shift, c.shift) << c.keys;
+        std::string error;
+        EXPECT_TRUE(platform.CanSendKey(Chord(c.keys), error)) << c.keys;
+    }
+    const TargetWindow target(WS_POPUP, 10, 10);
+    for (const char* keys : {"XF86Forward", "eacute", "U20AC", "Hangul", "KP_F1"}) {
+        std::string error;
+        EXPECT_FALSE(platform.CanSendKey(Chord(keys), error)) << keys;
+        EXPECT_EQ(error, std::string("Windows has no key for ") + keys);
+        error.clear();
+        EXPECT_FALSE(platform.PostKey(target.id(), Chord(keys), error)) << keys;
+        EXPECT_EQ(error, std::string("Windows has no key for ") + keys);
+    }
+}
+
+// A posted key cannot carry modifiers: a chord goes in as input, which only the window in
+// front receives. Behind another window it fails, and says that the target must stay in front.
+TEST_F(Win32PlatformTest, ChordsGoToTheWindowInFrontOnly) {
+    const TargetWindow target(WS_POPUP, 10, 10);
+    const TargetWindow other(WS_POPUP, 100, 10);
+    SetForegroundWindow(other.get());
+    TargetWindow::Pump();
+    ASSERT_EQ(::GetForegroundWindow(), other.get());
+    g_keys.clear();
+    std::string error;
+    for (const char* keys : {"ctrl+Home", "G", "shift+space"}) {
+        EXPECT_FALSE(platform.PostKey(target.id(), Chord(keys), error)) << keys;
+        EXPECT_NE(error.find("the target window must stay in front"), std::string::npos) << error;
+    }
+    KeySequence sequence;
+    ASSERT_TRUE(ParseKeys("g shift+g", sequence, error));
+    std::size_t failed = 99;
+    EXPECT_FALSE(platform.PostKeys(target.id(), sequence, failed, error));
+    EXPECT_EQ(failed, 0u) << "the plain g goes in as input too";
+    TargetWindow::Pump();
+    EXPECT_TRUE(g_keys.empty());
+
+    SetForegroundWindow(target.get());
+    TargetWindow::Pump();
+    ASSERT_EQ(::GetForegroundWindow(), target.get());
+    g_chords.clear();
+    // A sequence with a chord among its keys goes in as input whole: a posted Next would be
+    // read before the input sent ahead of it.
+    KeySequence keys;
+    ASSERT_TRUE(ParseKeys("ctrl+Home G Next", keys, error));
+    failed = 99;
+    EXPECT_TRUE(platform.PostKeys(target.id(), keys, failed, error)) << error;
+    for (int i = 0; i < 100 && g_chords.size() < 5; ++i) {
+        Sleep(10);
+        TargetWindow::Pump();
+    }
+    EXPECT_EQ(g_chords, (std::vector<std::string>{"ctrl+0x11", "ctrl+0x24", "shift+0x10",
+                                                  "shift+0x47", "0x22"}));
 }
 
 // The same words as a grab of a gone window, on every backend.
@@ -364,7 +484,7 @@ TEST_F(Win32PlatformTest, AKeyForAGoneWindowFailsInTheWordsOfEveryBackend) {
         gone = target.id();
     }
     std::string error;
-    EXPECT_FALSE(platform.PostKey(gone, Key::PageDown, error));
+    EXPECT_FALSE(platform.PostKey(gone, Chord("Page_Down"), error));
     EXPECT_EQ(error, kTargetGoneError);
 }
 

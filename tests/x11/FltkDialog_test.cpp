@@ -171,6 +171,50 @@ TEST(FltkDialog, DropDownListChoosesOneOfItsItems) {
     EXPECT_TRUE(dialog.commands.empty()) << "choosing is no command";
 }
 
+// A drop-down holds what the user types or the item the program (or the user) chose; its list
+// offers the items the program adds.
+TEST(FltkDialog, DropDownHoldsTypedTextOrAChosenItem) {
+    constexpr int kCombo = 401;
+    DialogTemplate d = TestTemplate();
+    d.controls.push_back({kCombo, ControlKind::DropDown, "", 5, 58, 60, 60,
+                          kChildVisible | ws::kTabStop | ws::kGroup | 0x00200042, 0});
+    d.controls.erase(d.controls.begin() + 8); // the label "end" lay there
+    RecordingDialog dialog(d);
+    std::vector<std::string> texts;
+    std::vector<int> chosen;
+    Script script;
+    WaitShown(script, dialog)
+        .Then([&] {
+            for (const char* item : {"Home", "a/b", "g g"}) {
+                dialog.AddListItem(kCombo, item);
+            }
+            dialog.SetDlgItemText(kCombo, "ctrl+Home");
+            texts.push_back(ItemText(dialog, kCombo));
+            chosen.push_back(dialog.GetListSelection(kCombo));
+            dialog.SetListSelection(kCombo, 1);
+            texts.push_back(ItemText(dialog, kCombo));
+            chosen.push_back(dialog.GetListSelection(kCombo));
+            dialog.SetDlgItemText(kCombo, "");
+            U().ClickIn(dialog.Xid(), DluToPixelsX(5 + 10), DluToPixelsY(58 + 6));
+        })
+        .Pause(kSettle)
+        .Then([&] {
+            U().Key("g");
+            U().Key("space");
+            U().Key("g");
+        })
+        .WaitFor("the typing", [&] { return ItemText(dialog, kCombo) == "g g"; })
+        .Then([&] {
+            chosen.push_back(dialog.GetListSelection(kCombo));
+            dialog.EndDialog(0);
+        });
+
+    RunWithScript(dialog, script);
+    EXPECT_EQ(texts, (std::vector<std::string>{"ctrl+Home", "a/b"}));
+    EXPECT_EQ(chosen, (std::vector<int>{-1, 1, 2}));
+    EXPECT_TRUE(dialog.commands.empty()) << "typing is no command";
+}
+
 TEST(FltkDialog, AutomaticRadioButtonsClearOnlyTheirOwnGroup) {
     const DialogTemplate d = TestTemplate();
     RecordingDialog dialog(d);

@@ -43,7 +43,7 @@ public:
     explicit UiPlatform(FltkUi& ui) : m_ui(ui) {}
     WindowId GetForegroundWindow() override { return kNoWindow; }
     std::string GetWindowText(WindowId) override { return ""; }
-    bool PostKey(WindowId, Key, std::string&) override { return false; }
+    bool PostKey(WindowId, const KeyChord&, std::string&) override { return false; }
     bool IsOwnWindow(WindowId window) override { return m_ui.IsOwnWindow(window); }
     bool GrabWindowPixels(WindowId, int, int, int, int, ScreenBitmap&, std::string&) override {
         return false;

@@ -24,6 +24,7 @@
 
 #include "SampleTargetProcess.h"
 #include "XServer.h"
+#include "platform/Keys.h"
 #include "platform/ScreenBitmap.h"
 #include "platform/x11/X11Windows.h"
 #include "tools/SampleTargetLayout.h"
@@ -151,6 +152,15 @@ public:
         XSync(m_probe, False);
     }
 
+    // Whether the window is the foreground window and holds the input focus too: a window
+    // manager names the active window before the focus follows, and keys go by the focus.
+    bool ActiveWithFocus(std::uint64_t window) {
+        ::Window focus = None;
+        int revert = 0;
+        XGetInputFocus(m_probe, &focus, &revert);
+        return m_windows.GetForegroundWindow() == window && focus == window;
+    }
+
     void MovePointerTo(int x, int y) {
         XTestFakeMotionEvent(m_probe, DefaultScreen(m_probe), x, y, CurrentTime);
         XSync(m_probe, False);
@@ -165,13 +175,35 @@ public:
         return {x, y};
     }
 
-    // Sends the key through the backend; the failure carries its reason.
-    ::testing::AssertionResult PostKey(std::uint64_t window, Key key) {
+    // Sends the keys of a description through the backend, chord by chord; the failure carries
+    // its reason.
+    ::testing::AssertionResult PostKey(std::uint64_t window, const std::string& keys) {
+        return PostKeysWith(m_windows, window, keys);
+    }
+    static ::testing::AssertionResult PostKeysWith(X11Windows& windows, std::uint64_t window,
+                                                   const std::string& keys) {
+        KeySequence chords;
         std::string error;
-        if (m_windows.PostKey(window, key, error)) {
-            return ::testing::AssertionSuccess();
+        if (!ParseKeys(keys, chords, error)) {
+            return ::testing::AssertionFailure() << keys << ": " << error;
         }
-        return ::testing::AssertionFailure() << "key not sent: " << error;
+        for (const KeyChord& chord : chords) {
+            if (!windows.PostKey(window, chord, error)) {
+                return ::testing::AssertionFailure() << "key not sent: " << error;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The chords a target received, as its log names them: "ctrl+Home", "G".
+    static std::vector<std::string> Chords(const SampleTargetProcess& target) {
+        std::vector<std::string> chords;
+        for (const auto& line : target.LogLines()) {
+            if (line.rfind("chord ", 0) == 0) {
+                chords.push_back(line.substr(6));
+            }
+        }
+        return chords;
     }
 
     // Lines of a target's log that record keys.

@@ -130,7 +130,7 @@ TEST_P(X11WindowsGrabTest, GrabShowsWhatTheTargetDrewFromTheFramesCorner) {
     }
 
     // The next layer, through the same buffers.
-    EXPECT_TRUE(PostKey(target.Window(), Key::PageDown));
+    EXPECT_TRUE(PostKey(target.Window(), "Page_Down"));
     ASSERT_TRUE(target.WaitForLine("layer 2"));
     ASSERT_TRUE(m_windows.GrabWindowPixels(target.Window(), 0, 0, frameW, frameH, frame, error))
         << error;
@@ -162,7 +162,7 @@ TEST_P(X11WindowsGrabTest, GrabsAndTitlesFollowTheTargetAfterItMovesAndChanges) 
         << error;
     ExpectLayer(frame, 0, cx, cy, cx, cy);
 
-    EXPECT_TRUE(PostKey(target.Window(), Key::PageDown));
+    EXPECT_TRUE(PostKey(target.Window(), "Page_Down"));
     ASSERT_TRUE(target.WaitForLine("layer 2"));
     EXPECT_TRUE(
         Eventually([&] { return m_windows.GetWindowText(target.Window()) == "Layer 2 of 3"; }));
@@ -241,7 +241,7 @@ TEST_P(X11WindowsGrabTest, AWatchReportsNewPixelsAndANewTitle) {
             XClearArea(m_probe, target.Window(), 0, 0, 0, 0, True);
             XSync(m_probe, False);
         } else {
-            EXPECT_TRUE(PostKey(target.Window(), Key::PageDown));
+            EXPECT_TRUE(PostKey(target.Window(), "Page_Down"));
         }
         EXPECT_TRUE(Eventually([&] {
             m_windows.Pump();
@@ -360,7 +360,7 @@ TEST(X11WindowsGrab, FailsWithAReasonForAGoneWindow) {
     EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(kNoWindow, 0, 0, 20, 20, frame, error));
     EXPECT_FALSE(fixture.m_windows.GrabWindowPixels(0xFFFFFFFFFFull, 0, 0, 20, 20, frame, error));
     std::string keyError;
-    EXPECT_FALSE(fixture.m_windows.PostKey(goneId, Key::PageDown, keyError));
+    EXPECT_FALSE(fixture.m_windows.PostKey(goneId, KeyChord{0, 0xff56, "Page_Down"}, keyError));
     EXPECT_EQ(keyError, kTargetGoneError);
 
     // Nothing of that left the connection in a bad state.

@@ -49,19 +49,19 @@ TEST_P(X11WindowsTest, PostKeyReachesTheTargetAloneAndUsesXtestWhenItHasTheFocus
     auto& a = StartTarget({"--pos", "20,20", "--size", "200x150"});
     auto& b = StartTarget({"--pos", "300,20", "--size", "200x150"});
     ClickAt(100, 100);
-    ASSERT_TRUE(Eventually([&] { return m_windows.GetForegroundWindow() == a.Window(); }));
+    ASSERT_TRUE(Eventually([&] { return ActiveWithFocus(a.Window()); }));
 
     // Focused: a real key press and release, through XTEST.
-    EXPECT_TRUE(PostKey(a.Window(), Key::PageDown));
+    EXPECT_TRUE(PostKey(a.Window(), "Page_Down"));
     ASSERT_TRUE(a.WaitForLine("layer 2"));
     EXPECT_EQ(m_windows.GetWindowText(a.Window()), "Layer 2 of 3");
     EXPECT_TRUE(a.WaitForLine("release Next real"));
     EXPECT_THAT(KeyLines(a), ElementsAre("press Next real", "release Next real"));
 
     // Not focused: a synthetic press and release, sent to the target and nowhere else.
-    EXPECT_TRUE(PostKey(b.Window(), Key::PageDown));
+    EXPECT_TRUE(PostKey(b.Window(), "Page_Down"));
     ASSERT_TRUE(b.WaitForLine("layer 2"));
-    EXPECT_TRUE(PostKey(b.Window(), Key::Home));
+    EXPECT_TRUE(PostKey(b.Window(), "Home"));
     ASSERT_TRUE(b.WaitForLine("layer 1"));
     EXPECT_EQ(m_windows.GetWindowText(b.Window()), "Layer 1 of 3");
     // The release is logged after the layer change: wait for it before reading the log.
@@ -69,7 +69,7 @@ TEST_P(X11WindowsTest, PostKeyReachesTheTargetAloneAndUsesXtestWhenItHasTheFocus
     EXPECT_THAT(KeyLines(b), ElementsAre("press Next synthetic", "release Next synthetic",
                                          "press Home synthetic", "release Home synthetic"));
 
-    EXPECT_TRUE(PostKey(a.Window(), Key::Home));
+    EXPECT_TRUE(PostKey(a.Window(), "Home"));
     ASSERT_TRUE(a.WaitForLine("release Home real"));
     EXPECT_THAT(KeyLines(a), ElementsAre("press Next real", "release Next real", "press Home real",
                                          "release Home real"));
@@ -77,23 +77,23 @@ TEST_P(X11WindowsTest, PostKeyReachesTheTargetAloneAndUsesXtestWhenItHasTheFocus
                                          "press Home synthetic", "release Home synthetic"));
 }
 
-// Any key of the list arrives as itself, by XTEST and synthetic alike, and a letter arrives
-// unshifted: a key the keyboard types only with Shift is refused, not sent as another key.
+// Any key arrives as itself, by XTEST and synthetic alike, and a letter arrives unshifted; a
+// keysym the keyboard types only with Shift arrives as its key with Shift, as a user types it.
 TEST_P(X11WindowsTest, ChosenKeysArriveAsThemselvesAndLettersUnshifted) {
     auto& a = StartTarget({"--pos", "20,20", "--size", "200x150", "--next-key", "Right"});
     auto& b = StartTarget({"--pos", "300,20", "--size", "200x150", "--next-key", "n"});
     ClickAt(100, 100);
-    ASSERT_TRUE(Eventually([&] { return m_windows.GetForegroundWindow() == a.Window(); }));
+    ASSERT_TRUE(Eventually([&] { return ActiveWithFocus(a.Window()); }));
 
-    EXPECT_TRUE(PostKey(a.Window(), Key::Right));
+    EXPECT_TRUE(PostKey(a.Window(), "Right"));
     ASSERT_TRUE(a.WaitForLine("layer 2"));
-    EXPECT_TRUE(PostKey(a.Window(), Key::Digit7));
-    EXPECT_TRUE(PostKey(a.Window(), Key::Space));
+    EXPECT_TRUE(PostKey(a.Window(), "7"));
+    EXPECT_TRUE(PostKey(a.Window(), "space"));
     ASSERT_TRUE(a.WaitForLine("release space real"));
     EXPECT_THAT(KeyLines(a),
                 ElementsAre("press Right real", "release Right real", "press 7 real",
                             "release 7 real", "press space real", "release space real"));
-    EXPECT_TRUE(PostKey(b.Window(), Key::N));
+    EXPECT_TRUE(PostKey(b.Window(), "n"));
     ASSERT_TRUE(b.WaitForLine("layer 2"));
     ASSERT_TRUE(b.WaitForLine("release n synthetic"));
     EXPECT_THAT(KeyLines(b), ElementsAre("press n synthetic", "release n synthetic"));
@@ -106,21 +106,17 @@ TEST_P(X11WindowsTest, ChosenKeysArriveAsThemselvesAndLettersUnshifted) {
     XSync(m_probe, False);
     // A round trip brings the server's news of the new map to the backend's connection.
     m_windows.GetWindowText(a.Window());
-    std::string error;
-    EXPECT_FALSE(m_windows.PostKey(a.Window(), Key::Z, error));
-    EXPECT_EQ(error, "the keyboard map has no key for z");
-    EXPECT_TRUE(PostKey(a.Window(), Key::Right));
+    EXPECT_TRUE(PostKey(a.Window(), "z"));
+    EXPECT_TRUE(PostKey(a.Window(), "Right"));
     ASSERT_TRUE(a.WaitForLine("layer 3"));
-    for (const std::string& line : KeyLines(a)) {
-        EXPECT_EQ(line.find(" Z "), std::string::npos) << line;
-    }
+    EXPECT_THAT(Chords(a), ElementsAre("Right", "7", "space", "z", "Right"));
 }
 
 TEST_P(X11WindowsTest, PageDownStaysOnTheLastLayer) {
     auto& a = StartTarget({"--titles", "A,B"});
-    EXPECT_TRUE(PostKey(a.Window(), Key::PageDown));
+    EXPECT_TRUE(PostKey(a.Window(), "Page_Down"));
     ASSERT_TRUE(a.WaitForLine("layer 2"));
-    EXPECT_TRUE(PostKey(a.Window(), Key::PageDown));
+    EXPECT_TRUE(PostKey(a.Window(), "Page_Down"));
     // Synthetic or real depends on whether the window manager focused the new window.
     ASSERT_TRUE(Eventually([&] {
         const auto keys = KeyLines(a);
@@ -139,7 +135,7 @@ TEST(X11WindowsKeys, SampleTargetHoldsTheLayerChangeForItsReactionDelay) {
     fixture.StartServer({24, false});
     auto& slow = fixture.StartTarget({"--react-delay", "1000", "--titles", "first,second"});
     const auto sent = std::chrono::steady_clock::now();
-    EXPECT_TRUE(fixture.PostKey(slow.Window(), Key::PageDown));
+    EXPECT_TRUE(fixture.PostKey(slow.Window(), "Page_Down"));
     ASSERT_TRUE(slow.WaitForLine("press Next synthetic"));
     EXPECT_EQ(fixture.m_windows.GetWindowText(slow.Window()), "first");
     ASSERT_TRUE(slow.WaitForLine("layer 2"));
@@ -155,7 +151,7 @@ TEST(X11WindowsKeys, PointerRootFocusGetsASyntheticKeyAndNothingReachesTheWindow
     auto& a = fixture.StartTarget({"--pos", "20,20", "--size", "200x150"});
     auto& b = fixture.StartTarget({"--pos", "300,20", "--size", "200x150"});
     fixture.MovePointerTo(100, 100);
-    EXPECT_TRUE(fixture.PostKey(b.Window(), Key::PageDown));
+    EXPECT_TRUE(fixture.PostKey(b.Window(), "Page_Down"));
     ASSERT_TRUE(b.WaitForLine("release Next synthetic"));
     EXPECT_THAT(X11WindowsFixture::KeyLines(b),
                 ElementsAre("press Next synthetic", "release Next synthetic"));
@@ -170,7 +166,7 @@ TEST(X11WindowsKeys, HeldModifiersAreLetGoAroundTheKeyAndHeldAgain) {
     fixture.StartServer({24, true});
     auto& a = fixture.StartTarget({"--pos", "20,20", "--size", "200x150"});
     fixture.ClickAt(100, 100);
-    ASSERT_TRUE(Eventually([&] { return fixture.m_windows.GetForegroundWindow() == a.Window(); }));
+    ASSERT_TRUE(Eventually([&] { return fixture.ActiveWithFocus(a.Window()); }));
     Display* user = fixture.m_probe;
     const KeyCode shift = XKeysymToKeycode(user, XK_Shift_L);
     const KeyCode capsLock = XKeysymToKeycode(user, XK_Caps_Lock);
@@ -178,7 +174,7 @@ TEST(X11WindowsKeys, HeldModifiersAreLetGoAroundTheKeyAndHeldAgain) {
     XTestFakeKeyEvent(user, capsLock, True, CurrentTime);
     XSync(user, False);
 
-    EXPECT_TRUE(fixture.PostKey(a.Window(), Key::PageDown));
+    EXPECT_TRUE(fixture.PostKey(a.Window(), "Page_Down"));
     std::vector<std::string> next;
     ASSERT_TRUE(Eventually([&] {
         next.clear();
@@ -203,15 +199,12 @@ TEST(X11WindowsKeys, HeldModifiersAreLetGoAroundTheKeyAndHeldAgain) {
     EXPECT_NE(state.locked_mods & LockMask, 0) << "Caps Lock stays on";
 }
 
-// A key the keyboard map no longer has (the map changed after the backend connected) is a
-// failure with its reason, not a key silently dropped.
-TEST(X11WindowsKeys, AKeyMissingFromTheKeyboardMapIsAFailure) {
+// A keysym the keyboard map does not have (here: the map changed after the backend connected)
+// is bound to a spare keycode for the key, and the map is as it was once the backend is done.
+TEST(X11WindowsKeys, AKeysymMissingFromTheMapIsBoundForTheKeyAndRestored) {
     X11WindowsFixture fixture;
     fixture.StartServer({24, false});
-    auto& a = fixture.StartTarget({"--titles", "A,B,C"});
-    std::string error;
-    ASSERT_TRUE(fixture.m_windows.PostKey(a.Window(), Key::Home, error)) << error;
-
+    auto& a = fixture.StartTarget({"--titles", "A,B,C", "--next-key", "Next"});
     Display* user = fixture.m_probe;
     const KeyCode next = XKeysymToKeycode(user, XK_Next);
     ASSERT_NE(next, 0);
@@ -220,12 +213,86 @@ TEST(X11WindowsKeys, AKeyMissingFromTheKeyboardMapIsAFailure) {
     std::vector<KeySym> nothing(static_cast<std::size_t>(perKey), NoSymbol);
     XChangeKeyboardMapping(user, next, perKey, nothing.data(), 1);
     XSync(user, False);
+    // The whole map as the user has it now.
+    int low = 0, high = 0;
+    XDisplayKeycodes(user, &low, &high);
+    const auto readMap = [&] {
+        int per = 0;
+        KeySym* map = XGetKeyboardMapping(user, static_cast<KeyCode>(low), high - low + 1, &per);
+        std::vector<KeySym> all(map, map + static_cast<std::size_t>(high - low + 1) * per);
+        XFree(map);
+        return all;
+    };
+    const std::vector<KeySym> before = readMap();
+    {
+        X11Windows backend;
+        std::string error;
+        ASSERT_TRUE(backend.Open(fixture.m_server->DisplayName().c_str(), error)) << error;
+        EXPECT_TRUE(X11WindowsFixture::PostKeysWith(backend, a.Window(), "Page_Down"));
+        ASSERT_TRUE(a.WaitForLine("layer 2"));
+        EXPECT_NE(readMap(), before) << "a spare keycode holds Next meanwhile";
+        EXPECT_TRUE(X11WindowsFixture::PostKeysWith(backend, a.Window(), "Next"));
+        ASSERT_TRUE(a.WaitForLine("layer 3"));
+    }
+    EXPECT_EQ(readMap(), before);
+    EXPECT_THAT(X11WindowsFixture::Chords(a), ElementsAre("Next", "Next"));
+}
 
-    // The change reaches the backend's connection as an event.
-    EXPECT_TRUE(
-        Eventually([&] { return !fixture.m_windows.PostKey(a.Window(), Key::PageDown, error); }));
-    EXPECT_EQ(error, "the keyboard map has no key for Next");
-    EXPECT_TRUE(fixture.m_windows.PostKey(a.Window(), Key::Home, error)) << error;
+// A chord arrives with its own modifiers and nothing else, through XTEST (the user's held Shift
+// is let go around it, Caps Lock stays on) and synthetic (the state carries the modifiers).
+// A sequence arrives chord by chord.
+TEST(X11WindowsKeys, ChordsArriveWithTheirModifiersAlone) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, true});
+    auto& a = fixture.StartTarget(
+        {"--pos", "20,20", "--size", "200x150", "--first-key", "ctrl+Home", "--next-key", "g g"});
+    auto& b = fixture.StartTarget({"--pos", "300,20", "--size", "200x150", "--first-key",
+                                   "ctrl+Home", "--next-key", "shift+space"});
+    fixture.ClickAt(100, 100);
+    Display* user = fixture.m_probe;
+    ASSERT_TRUE(Eventually([&] { return fixture.ActiveWithFocus(a.Window()); }));
+    const KeyCode shift = XKeysymToKeycode(user, XK_Shift_L);
+    const KeyCode capsLock = XKeysymToKeycode(user, XK_Caps_Lock);
+    XTestFakeKeyEvent(user, capsLock, True, CurrentTime);
+    XTestFakeKeyEvent(user, capsLock, False, CurrentTime);
+    XTestFakeKeyEvent(user, shift, True, CurrentTime);
+    XSync(user, False);
+
+    EXPECT_TRUE(fixture.PostKey(a.Window(), "g g"));
+    ASSERT_TRUE(a.WaitForLine("layer 2"));
+    EXPECT_TRUE(fixture.PostKey(a.Window(), "ctrl+Home"));
+    ASSERT_TRUE(a.WaitForLine("layer 1"));
+    EXPECT_TRUE(fixture.PostKey(a.Window(), "G alt+super+F5"));
+    ASSERT_TRUE(Eventually([&] { return X11WindowsFixture::Chords(a).size() == 5; }));
+    EXPECT_THAT(X11WindowsFixture::Chords(a),
+                ElementsAre("g", "g", "ctrl+Home", "G", "alt+super+F5"));
+    // Caps Lock (0x2) is on in every key's state; Shift (0x1) only where the chord has it. The
+    // modifier keys' own presses are left out.
+    std::vector<std::string> presses;
+    for (const std::string& line : X11WindowsFixture::KeyLines(a)) {
+        if (line.rfind("press ", 0) == 0 && line.find("_L ") == std::string::npos &&
+            line.find("_Lock ") == std::string::npos) {
+            presses.push_back(line);
+        }
+    }
+    EXPECT_THAT(presses, ElementsAre("press g real mods 0x2", "press g real mods 0x2",
+                                     "press Home real mods 0x6", "press g real mods 0x3",
+                                     "press F5 real mods 0x4a"));
+    char keys[32] = {};
+    XQueryKeymap(user, keys);
+    EXPECT_TRUE((keys[shift / 8] >> (shift % 8)) & 1) << "Shift is held again";
+    XTestFakeKeyEvent(user, shift, False, CurrentTime);
+    XSync(user, False);
+
+    // Not focused: synthetic events whose state is the chord's.
+    EXPECT_TRUE(fixture.PostKey(b.Window(), "shift+space"));
+    ASSERT_TRUE(b.WaitForLine("layer 2"));
+    EXPECT_TRUE(fixture.PostKey(b.Window(), "ctrl+Home"));
+    ASSERT_TRUE(b.WaitForLine("layer 1"));
+    EXPECT_THAT(X11WindowsFixture::Chords(b), ElementsAre("shift+space", "ctrl+Home"));
+    EXPECT_THAT(X11WindowsFixture::KeyLines(b),
+                ElementsAre("press space synthetic mods 0x1", "release space synthetic mods 0x1",
+                            "press Home synthetic mods 0x4", "release Home synthetic mods 0x4"));
 }
 
 TEST(X11WindowsTitles, WholeTitlesAsBytesFromNetWmNameElseWmName) {
@@ -268,7 +335,8 @@ TEST(X11WindowsTitles, WholeTitlesAsBytesFromNetWmNameElseWmName) {
     EXPECT_EQ(fixture.m_windows.GetWindowText(0x1FFFFFFF), "");
     EXPECT_EQ(fixture.m_windows.GetWindowText(0xFFFFFFFFFFFFull), "");
     std::string keyError;
-    EXPECT_FALSE(fixture.m_windows.PostKey(targets[1]->Window(), Key::PageDown, keyError));
+    EXPECT_FALSE(fixture.m_windows.PostKey(targets[1]->Window(), KeyChord{0, 0xff56, "Page_Down"},
+                                           keyError));
     EXPECT_EQ(keyError, kTargetGoneError);
     EXPECT_EQ(fixture.m_windows.GetWindowText(targets[0]->Window()), "Layer 1 of 3");
 }

@@ -10,15 +10,21 @@
 //   --size WxH        client area size (default 320x240)
 //   --pos X,Y         the window's outer top-left corner (default 100,100)
 //   --log FILE        append one line per event: "ready 0x<HWND>" once shown and painted, then
-//                     "press <key> posted|real" per WM_KEYDOWN and "layer <n>" (from 1) per
-//                     change of layer. A key whose lParam is 0 was posted by a program (as
-//                     Layercopier posts them); a real key press carries its scan code there.
+//                     "press <key> posted|real" per WM_KEYDOWN (and WM_SYSKEYDOWN), "chord
+//                     <description>" per key with the modifiers held as GetKeyState tells them
+//                     ("ctrl+Home", "shift+G"), and "layer <n>" (from 1) per change of layer.
+//                     A key whose lParam is 0 was posted by a program (as Layercopier posts
+//                     them); a real key press carries its scan code there.
 //   --react-delay MS  wait this long after a key before changing layer (a slow target)
 //   --draw-delay MS   change the title at once, paint the layer this long later (a slow
 //                     renderer); the log then says "drawn <n>" when the pixels follow
 //   --wrap            the next key on the last layer goes to the first
 //   --static-title    the title stays the first layer's
-//   --next-key NAME   the key, as an X keysym name, that goes to the next layer (default Next)
+//   --start-layer N   the layer shown at start, from 1 (default 1)
+//   --first-key KEYS  the key description (platform/Keys.h) that goes to the first layer
+//                     (default Home)
+//   --next-key KEYS   the key description that goes to the next layer (default Next); a
+//                     sequence ("g g") acts when its last chord comes
 //   --help            this text
 //
 // The window comes to the foreground when clicked and closes on WM_CLOSE.
@@ -30,7 +36,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/Keys.h"
 #include "platform/win32/Win32KeyNames.h"
+#include "tools/SampleTargetKeys.h"
 #include "tools/SampleTargetLayout.h"
 #include "tools/SampleTargetOptions.h"
 
@@ -39,7 +47,8 @@ namespace {
 const char kUsage[] =
     "usage: sample-target [--layers N] [--titles a,b,c] [--title TEXT]... [--size WxH]\n"
     "                     [--pos X,Y] [--log FILE] [--react-delay MS] [--draw-delay MS]\n"
-    "                     [--wrap] [--static-title] [--next-key KEYSYM]\n"
+    "                     [--wrap] [--static-title] [--first-key KEYS] [--next-key KEYS]\n"
+    "                     [--start-layer N]\n"
     "Shows N layers; Home = first layer, Page Down = next (stays on the last).\n";
 
 const char kClassName[] = "LayercopierSampleTarget";
@@ -100,29 +109,34 @@ COLORREF ToColorRef(sample_target::Rgb c) {
 
 class SampleTarget {
 public:
-    SampleTarget(const sample_target::Options& options, UINT nextKey, std::FILE* log)
-        : m_options(options), m_nextKey(nextKey), m_log(log) {}
+    SampleTarget(const sample_target::Options& options, std::FILE* log)
+        : m_options(options), m_log(log) {}
 
     bool Create(HINSTANCE instance);
+    bool SetKeys(const std::string& first, const std::string& next) {
+        return m_firstKey.Set(first) && m_nextKey.Set(next);
+    }
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
     void OnKeyDown(WPARAM key, LPARAM lParam);
-    void ApplyKey(WPARAM key);
+    void ApplyKey(bool first);
     void ArmReactTimer();
     void Log(const std::string& line);
 
     const sample_target::Options& m_options;
-    UINT m_nextKey;
+    sample_target::KeyWatch m_firstKey;
+    sample_target::KeyWatch m_nextKey;
     std::FILE* m_log;
     HWND m_window = nullptr;
-    int m_layer = 0;      // the layer the title names
-    int m_drawnLayer = 0; // the layer the pixels show
+    int m_layer = m_options.startLayer - 1; // the layer the title names
+    int m_drawnLayer = m_layer;             // the layer the pixels show
     bool m_painted = false;
-    // Keys a slow target has not reacted to yet: when each is due, oldest first.
-    std::deque<std::pair<ULONGLONG, WPARAM>> m_pending;
+    // Keys a slow target has not reacted to yet: when each is due, oldest first, and whether it
+    // goes to the first layer.
+    std::deque<std::pair<ULONGLONG, bool>> m_pending;
 };
 
 void SampleTarget::Log(const std::string& line) {
@@ -194,6 +208,10 @@ LRESULT SampleTarget::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
         OnKeyDown(wParam, lParam);
         return 0;
+    case WM_SYSKEYDOWN:
+        // Alt chords come this way; F10 and Alt+F4 keep their meaning.
+        OnKeyDown(wParam, lParam);
+        return DefWindowProcA(m_window, message, wParam, lParam);
     case WM_TIMER:
         if (wParam == kReadyTimer) {
             KillTimer(m_window, kReadyTimer);
@@ -205,9 +223,9 @@ LRESULT SampleTarget::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             KillTimer(m_window, kReactTimer);
             const ULONGLONG now = GetTickCount64();
             while (!m_pending.empty() && m_pending.front().first <= now) {
-                const WPARAM key = m_pending.front().second;
+                const bool first = m_pending.front().second;
                 m_pending.pop_front();
-                ApplyKey(key);
+                ApplyKey(first);
             }
             ArmReactTimer();
         } else if (wParam == kDrawTimer) {
@@ -247,16 +265,39 @@ void SampleTarget::Paint() {
     EndPaint(m_window, &paint);
 }
 
+bool Held(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
+
+// The key and the modifiers held with it, as the target reads them.
 void SampleTarget::OnKeyDown(WPARAM key, LPARAM lParam) {
     Log("press " + KeyName(key) + (lParam == 0 ? " posted" : " real"));
-    if (key != VK_HOME && key != m_nextKey) {
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_LWIN ||
+        key == VK_RWIN) {
+        return;
+    }
+    const std::uint8_t modifiers =
+        (Held(VK_CONTROL) ? kModCtrl : 0) | (Held(VK_SHIFT) ? kModShift : 0) |
+        (Held(VK_MENU) ? kModAlt : 0) | (Held(VK_LWIN) || Held(VK_RWIN) ? kModSuper : 0);
+    Log("chord " + DescribeChord(KeyChord{modifiers, 0, KeyName(key)}));
+    // A chord of a description is this key when its virtual key is this one and the modifiers
+    // held are its own, with Shift for a keysym typed with Shift.
+    const auto is = [key, modifiers](const KeyChord& wanted) {
+        const std::optional<VirtualKey> virtualKey = VirtualKeyOfKeysym(wanted.keysym);
+        return virtualKey && virtualKey->code == key &&
+               (wanted.modifiers | (virtualKey->shift ? kModShift : 0)) == modifiers;
+    };
+    const bool first = m_firstKey.Feed(is);
+    const bool next = m_nextKey.Feed(is);
+    if (!first && !next) {
         return;
     }
     if (m_options.reactDelayMs == 0) {
-        ApplyKey(key);
+        ApplyKey(first);
         return;
     }
-    m_pending.emplace_back(GetTickCount64() + static_cast<ULONGLONG>(m_options.reactDelayMs), key);
+    m_pending.emplace_back(GetTickCount64() + static_cast<ULONGLONG>(m_options.reactDelayMs),
+                           first);
     ArmReactTimer();
 }
 
@@ -270,9 +311,9 @@ void SampleTarget::ArmReactTimer() {
     SetTimer(m_window, kReactTimer, wait, nullptr);
 }
 
-void SampleTarget::ApplyKey(WPARAM key) {
+void SampleTarget::ApplyKey(bool first) {
     const int before = m_layer;
-    m_layer = sample_target::LayerAfterKey(m_options, m_layer, key == VK_HOME, key == m_nextKey);
+    m_layer = sample_target::LayerAfterKey(m_options, m_layer, first, !first);
     if (m_layer == before) {
         return;
     }
@@ -298,12 +339,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         status >= 0) {
         return status;
     }
-    const UINT nextKey = VirtualKeyOfKeysymName(options.nextKey);
-    if (nextKey == 0) {
-        std::fprintf(stderr, "sample-target: no key is named %s\n", options.nextKey.c_str());
+    SampleTarget target(options, log.get());
+    if (!target.SetKeys(options.firstKey, options.nextKey)) {
+        std::fprintf(stderr, "sample-target: %s or %s is no key description\n",
+                     options.firstKey.c_str(), options.nextKey.c_str());
         return 2;
     }
-    SampleTarget target(options, nextKey, log.get());
     if (!target.Create(instance)) {
         std::fprintf(stderr, "sample-target: cannot create the window (error %lu)\n",
                      GetLastError());
