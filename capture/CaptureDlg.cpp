@@ -178,6 +178,7 @@ void CCaptureDlg::PollForTarget() {
     }
     KillTimer(TIMER_WAIT_TARGET);
     m_autoPause.End();
+    Platform().PrepareGrabs(m_pTarget);
     // Without a first key the target is captured from the layer it shows.
     const std::optional<Key> firstKey = CaptureApp().FirstKey();
     if (firstKey && !SendKey(*firstKey)) {
@@ -265,6 +266,7 @@ bool CCaptureDlg::IsOwnTitle(const std::string& title) const {
 
 void CCaptureDlg::EndRun() {
     m_autoPause.End();
+    Platform().ReleaseGrabs(m_pTarget);
     SetWindowText(CaptureApp().m_sTitle);
     SetDlgItemText(IDC_START, kLabelStart);
 }
@@ -288,6 +290,7 @@ void CCaptureDlg::EndRunOnFailure(const std::string& caption, const std::string&
     KillTimer(TIMER_WAIT_TARGET);
     KillTimer(TIMER_STEP);
     m_autoPause.End();
+    Platform().ReleaseGrabs(m_pTarget);
     SetWindowText(caption);
     SetDlgItemText(IDC_START, kLabelStart);
     AfxMessageBox(message, MessageBoxIcon::Error);

@@ -28,6 +28,8 @@ struct Options {
     std::string nextKey = "Next";
     // How long after the title changes the new layer's pixels follow (a slow renderer).
     int drawDelayMs = 0;
+    // A window with an alpha channel (a 32-bit visual), drawn opaque (X11 only).
+    bool argb = false;
 };
 
 inline bool ParsePair(const char* text, char separator, int& a, int& b) {
