@@ -135,6 +135,7 @@ void CCaptureDlg::OnCancel() {
     KillTimer(TIMER_WAIT_TARGET);
     KillTimer(TIMER_STEP);
     m_autoPause.End();
+    Platform().ReleaseGrabs(m_pTarget);
     CCaptureApp& app = CaptureApp();
     const Rect rect = GetWindowRect();
     app.m_nDlgX = rect.left;

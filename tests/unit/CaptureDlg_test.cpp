@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "TempDir.h"
 #include "app/CaptureApp.h"
@@ -439,6 +440,35 @@ TEST_F(CaptureDlgTest, TargetClosedDuringARunIsAFailedSave) {
     EXPECT_TRUE(std::filesystem::exists(Frame(1)));
     EXPECT_FALSE(std::filesystem::exists(Frame(2)));
     EXPECT_EQ(sim.MessageBoxes().size(), 1u);
+}
+
+// From the moment a run finds its target the backend may hold resources for its grabs; they
+// are let go however the run ends.
+TEST_F(CaptureDlgTest, WhatTheGrabsHoldIsLetGoHoweverTheRunEnds) {
+    const struct {
+        const char* end;
+        std::function<void(SimDialogPeer&, WindowId)> endRun;
+    } cases[] = {
+        {"the title stays", [&](SimDialogPeer&, WindowId) { sim.Advance(300); }},
+        {"a failed save",
+         [&](SimDialogPeer&, WindowId) {
+             sim.FailGrabs("the X server refused the grab");
+             sim.Advance(100);
+         }},
+        {"the window closed", [&](SimDialogPeer& peer, WindowId) { peer.CloseBox(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        sim.FailGrabs("");
+        const WindowId target = sim.AddLayeredWindow({"A", "B"});
+        Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+            StartOn(peer, target);
+            EXPECT_EQ(sim.HeldGrabs(), std::set<WindowId>{target});
+            sim.Advance(500);
+            c.endRun(peer, target);
+            EXPECT_TRUE(sim.HeldGrabs().empty());
+        });
+    }
 }
 
 TEST_F(CaptureDlgTest, ClosingTheWindowStopsTheRunAndStoresThePosition) {
