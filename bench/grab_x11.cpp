@@ -16,11 +16,15 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +32,9 @@
 #include "app/CaptureApp.h"
 #include "capture/GrabWindowRegion.h"
 #include "platform/Platform.h"
+#include "platform/x11/X11FramePixmap.h"
 #include "platform/x11/X11Platform.h"
+#include "platform/x11/X11ScreenGrabber.h"
 
 namespace {
 
@@ -371,6 +377,68 @@ void BM_XGetImage(benchmark::State& state) {
     }
 }
 
+// CPU time our X server (the Xvfb this process started) has used so far, in microseconds; -1
+// when it is not found.
+double ServerCpuMicros() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.find("(Xvfb)") == std::string::npos) {
+            continue;
+        }
+        // After "pid (comm) ": state, ppid, ... utime is field 14, stime 15.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::vector<std::string> values{std::istream_iterator<std::string>(fields),
+                                        std::istream_iterator<std::string>()};
+        if (values.size() < 13 || std::stol(values[1]) != getpid()) {
+            continue;
+        }
+        const double ticks = std::stod(values[11]) + std::stod(values[12]);
+        return ticks * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return -1;
+}
+
+// The grab of one frame from each source, through the backend's own grabber: the screen (the
+// root window, as without Composite) and the window's own pixmap (Composite), side by side.
+// Both are one MIT-SHM request into the same kept segment; the pixmap's is named once.
+void BM_GrabFrom(benchmark::State& state) {
+    if (!Ready(state)) {
+        return;
+    }
+    const bool pixmap = state.range(0) == 1;
+    const int w = static_cast<int>(state.range(1));
+    const int h = static_cast<int>(state.range(2));
+    Display* display = Env().XDisplay();
+    X11ScreenGrabber grabber(display);
+    X11FramePixmap own(display);
+    std::string error;
+    const X11GrabSource* source =
+        pixmap ? own.Source(Env().Target(), kScreenW, kScreenH, error) : nullptr;
+    if (pixmap && source == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ScreenBitmap frame;
+    const double serverBefore = ServerCpuMicros();
+    for (auto _ : state) {
+        const bool ok = pixmap ? grabber.Grab(*source, 0, 0, w, h, frame, error)
+                               : grabber.Grab(0, 0, w, h, frame, error);
+        if (!ok) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(frame.pixels);
+    }
+    state.SetLabel(pixmap ? "pixmap" : "root");
+    // The server does the copy: its CPU per frame, beside the benchmark's own.
+    const double serverAfter = ServerCpuMicros();
+    if (serverBefore >= 0 && serverAfter >= 0 && state.iterations() > 0) {
+        state.counters["server_cpu_us"] =
+            (serverAfter - serverBefore) / static_cast<double>(state.iterations());
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({384, 288})->Args({1280, 720})->Args({1920, 1080})->UseRealTime()->Unit(benchmark::kMillisecond);
 }
@@ -383,6 +451,12 @@ void SizesAndTypes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_GrabWindowRegion)->Apply(SizesAndTypes);
+BENCHMARK(BM_GrabFrom)
+    ->ArgsProduct({{0, 1}, {384}, {288}})
+    ->ArgsProduct({{0, 1}, {1280}, {720}})
+    ->ArgNames({"pixmap", "w", "h"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MinimumShmBmp)->Apply(Sizes);
 BENCHMARK(BM_MinimumShmJpeg)->Apply(Sizes);
 BENCHMARK(BM_GrabWindowPixels)->Apply(Sizes);

@@ -153,6 +153,7 @@ void CCaptureDlg::OnCancel() {
     KillTimer(TIMER_WAIT_TARGET);
     KillTimer(TIMER_STEP);
     m_autoPause.End();
+    Platform().ReleaseGrabs(m_pTarget);
     CCaptureApp& app = CaptureApp();
     const Rect rect = GetWindowRect();
     app.m_nDlgX = rect.left;
@@ -246,11 +247,14 @@ std::vector<std::string> LogHeader(const CCaptureApp& app, const std::string& ta
 void CCaptureDlg::BeginRun() {
     const CCaptureApp& app = CaptureApp();
     m_autoPause.End();
+    // The target's own pixels are kept from now on, so that the first grab finds them drawn.
+    Platform().PrepareGrabs(m_pTarget);
     m_bRunning = true;
     m_runStartMs = Platform().MonotonicMs();
     m_nCounter = 0;
     m_savedFrames.clear();
     m_held.Release();
+    m_bScreenGrabNoted = false;
     m_lastPicture = FramePicture{};
     SetDlgItemText(IDC_START, kLabelWorking);
     if (app.m_bRunLog != 0) {
@@ -312,6 +316,9 @@ void CCaptureDlg::Step() {
     if (StepNeedsGrab(facts)) {
         facts.grabbed =
             GrabFrame(fileName, m_pTarget, app.m_nX, app.m_nY, app.m_nW, app.m_nH, frame, reason);
+        if (facts.grabbed && !NoteScreenGrab()) {
+            return;
+        }
     }
     if (facts.grabbed && !frame.Empty()) {
         const bool later = m_nCounter > 1;
@@ -514,11 +521,33 @@ void CCaptureDlg::EndRun(const RunEnd& end) {
             message = LogFailureText(m_log.Path(), reason);
         }
     }
+    Platform().ReleaseGrabs(m_pTarget);
     SetWindowText(caption);
     SetDlgItemText(IDC_START, kLabelStart);
     if (!message.empty()) {
         AfxMessageBox(message, MessageBoxIcon::Error);
     }
+}
+
+// Where the backend had to read the screen instead of the target's own pixels (covered parts
+// then show what covers them), the log says so once per run. False, the run ended, when the log
+// cannot be written.
+bool CCaptureDlg::NoteScreenGrab() {
+    if (m_bScreenGrabNoted || !m_log.Open()) {
+        return true;
+    }
+    const std::string why = Platform().ScreenGrabReason();
+    if (why.empty()) {
+        return true;
+    }
+    m_bScreenGrabNoted = true;
+    std::string reason;
+    if (!m_log.Note("frames are read from the screen: " + Platform().TextToUtf8(why), reason)) {
+        FailRun({EndReason::SaveFailed, reason}, "save failed: " + m_log.Path(),
+                LogFailureText(m_log.Path(), reason));
+        return false;
+    }
+    return true;
 }
 
 // A key that does not arrive would look, one step later, like a target whose title stopped

@@ -72,6 +72,9 @@ private:
     // Keeps a copy of what the frame shows; false, the run ended, when there is no memory.
     bool KeepPicture(FramePicture& picture, const ScreenBitmap& frame);
     void FailOutOfMemory();
+    // Notes in the run log, once, that the grab reads the screen; false, the run ended, when
+    // the log cannot be written.
+    bool NoteScreenGrab();
     void ToggleCollapsed();
 
     // A run is on: the target found, and the run not yet ended.
@@ -80,6 +83,7 @@ private:
     // Every frame of the run on disk, in order.
     SavedFrames m_savedFrames;
     RunLog m_log;
+    bool m_bScreenGrabNoted = false;
     // The PNG coder's memory, kept from one frame of the run to the next.
     PngStreamMemory m_pngMemory;
 

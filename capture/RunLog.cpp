@@ -87,6 +87,10 @@ bool RunLog::Frame(const SavedFrame& frame, std::string& error) {
                      error);
 }
 
+bool RunLog::Note(const std::string& text, std::string& error) {
+    return WriteLine("note: " + LogText(text), error);
+}
+
 bool RunLog::End(const RunEnd& end, std::string& error) {
     const bool written = WriteLine("end: " + LogText(end.Text()), error);
     if (!m_file) {

@@ -1,6 +1,7 @@
-// The run log: a plain UTF-8 text file (CRLF line ends on Windows) beside the frames that tells what a run did, written as
-// the run goes, so that a crash leaves what happened up to it. A header, one line per saved
-// frame, and "end: " with the reason the run ended. Each run replaces the log of the one before.
+// The run log: a plain UTF-8 text file (CRLF line ends on Windows) beside the frames that tells
+// what a run did, written as the run goes, so that a crash leaves what happened up to it. A header,
+// one line per saved frame, and "end: " with the reason the run ended. Each run replaces the log of
+// the one before.
 #pragma once
 
 #include <cstdio>
@@ -17,6 +18,8 @@ public:
     bool Begin(const std::string& path, const std::vector<std::string>& header, std::string& error);
     // "frame <number>\t<ms> ms\t<file name>\t<title>".
     bool Frame(const SavedFrame& frame, std::string& error);
+    // "note: <text>": something about the run as a whole, such as where its pixels came from.
+    bool Note(const std::string& text, std::string& error);
     // "end: <reason>", then the file is closed.
     bool End(const RunEnd& end, std::string& error);
 

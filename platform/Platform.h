@@ -78,12 +78,22 @@ public:
         (void)error;
         return true;
     }
-    // The on-screen pixels of w x h at (x, y) from the window's outer top-left corner (frame
-    // included), in the display's pixel format. The pixels stay valid until the next grab.
+    // The pixels of w x h at (x, y) from the window's outer top-left corner (frame included), in
+    // the display's pixel format: the window's own where the backend can read them (then
+    // nothing stacked above it shows), else the screen's. The pixels stay valid until the next
+    // grab.
     // w and h are at least 1 and within kMaxGrabSide and kMaxGrabPixels. False with the reason
     // in error when the window is gone (kTargetGoneError) or the grab failed.
     virtual bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                                   std::string& error) = 0;
+    // Why the last grab came from the screen rather than from the window's own pixels; empty
+    // when it did not (or the backend only ever reads the screen, as the system's window DC).
+    virtual std::string ScreenGrabReason() { return {}; }
+    // A run begins with the window: the backend may start keeping its pixels now, so that the
+    // first grab finds them drawn.
+    virtual void PrepareGrabs(WindowId window) { (void)window; }
+    // The run is over with the window: whatever grabbing it holds is let go.
+    virtual void ReleaseGrabs(WindowId window) { (void)window; }
     // Reports through `changed` every change of the window's title or of the area's pixels,
     // until the watch is destroyed. Null when the backend cannot learn of changes (the caller
     // then looks for itself) or the window is gone.

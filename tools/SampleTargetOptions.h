@@ -35,6 +35,8 @@ struct Options {
     // The layer whose pixels each layer shows (from 0); a layer past the list shows its own.
     // A document with a repeated page: a blank separator, a cover shown again.
     std::vector<int> looks;
+    // A window with an alpha channel (a 32-bit visual), drawn opaque (X11 only).
+    bool argb = false;
 };
 
 // The layer whose pixels the layer shows.

@@ -68,7 +68,7 @@ const char kUsage[] =
     "                     [--pos X,Y] [--log FILE] [--react-delay MS] [--draw-delay MS]\n"
     "                     [--wrap] [--static-title] [--first-key KEYS] [--next-key KEYS]\n"
     "                     [--start-layer N] [--looks 1,2,1]\n"
-    "                     [--no-net-wm-name]\n"
+    "                     [--no-net-wm-name] [--argb]\n"
     "Shows N layers; Home = first layer, Page Down = next (stays on the last).\n";
 
 using sample_target::Options;
@@ -138,6 +138,9 @@ void SampleTarget::SetTitle() {
 // displays, so that a grab there shows the same colour through the colour table.
 unsigned long SampleTarget::Pixel(sample_target::Rgb colour) {
     const unsigned long key = (colour.r << 16) | (colour.g << 8) | colour.b;
+    if (m_options.argb) {
+        return 0xFF000000UL | key; // opaque
+    }
     const auto found = m_pixels.find(key);
     if (found != m_pixels.end()) {
         return found->second;
@@ -178,9 +181,27 @@ bool SampleTarget::Create() {
     attributes.background_pixel = BlackPixel(m_display, screen);
     attributes.event_mask =
         ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | StructureNotifyMask;
+    int depth = CopyFromParent;
+    Visual* visual = CopyFromParent;
+    unsigned long mask = CWBackPixel | CWEventMask;
+    if (m_options.argb) {
+        XVisualInfo info{};
+        if (!XMatchVisualInfo(m_display, screen, 32, TrueColor, &info)) {
+            std::fprintf(stderr, "sample-target: no 32-bit visual\n");
+            return false;
+        }
+        depth = 32;
+        visual = info.visual;
+        // Another depth than the root's needs a colormap and a border of its own.
+        attributes.colormap =
+            XCreateColormap(m_display, RootWindow(m_display, screen), visual, AllocNone);
+        attributes.background_pixel = 0xFF000000UL;
+        attributes.border_pixel = 0;
+        mask |= CWColormap | CWBorderPixel;
+    }
     m_window = XCreateWindow(m_display, RootWindow(m_display, screen), m_options.x, m_options.y,
-                             m_options.width, m_options.height, 0, CopyFromParent, InputOutput,
-                             CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+                             m_options.width, m_options.height, 0, depth, InputOutput, visual, mask,
+                             &attributes);
     if (m_window == None) {
         return false;
     }
@@ -374,6 +395,10 @@ int main(int argc, char** argv) {
     if (const int status = sample_target::StartUp(
             argc, argv, kUsage,
             [](const std::string& arg, Options& o) {
+                if (arg == "--argb") {
+                    o.argb = true;
+                    return true;
+                }
                 if (arg != "--no-net-wm-name") {
                     return false;
                 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ public:
     // Every outline shown so far, in order; the program's hold on each decides `shown`.
     const std::vector<SimOutline>& Outlines() const { return *m_outlines; }
 
+    // --- What the backend holds for a run's grabs: PrepareGrabs until ReleaseGrabs ---
+    const std::set<WindowId>& HeldGrabs() const { return m_heldGrabs; }
+
     // --- The process ---
     std::string moduleFileName = "/opt/layercopier/layercopier";
     std::string currentDirectory = "/home/user";
@@ -125,6 +129,12 @@ public:
     bool PostKey(WindowId window, const KeyChord& chord, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
+    void PrepareGrabs(WindowId window) override { m_heldGrabs.insert(window); }
+    void ReleaseGrabs(WindowId window) override { m_heldGrabs.erase(window); }
+    // Why grabs read the screen, as a backend without the window's own pixels says; empty: they
+    // do not.
+    std::string screenGrabReason;
+    std::string ScreenGrabReason() override { return screenGrabReason; }
     std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
                                               WindowChanged changed) override;
     std::string GetModuleFileName() override { return moduleFileName; }
@@ -168,6 +178,7 @@ private:
 
     std::map<WindowId, SimWindow> m_windows;
     WindowId m_nextId = 100;
+    std::set<WindowId> m_heldGrabs;
     WindowId m_foreground = kNoWindow;
     // The last window of another application that SetForeground made the foreground one.
     WindowId m_lastForeign = kNoWindow;

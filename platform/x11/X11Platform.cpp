@@ -49,6 +49,18 @@ private:
 };
 } // namespace
 
+std::string X11Platform::ScreenGrabReason() {
+    return m_windows->ScreenGrabReason();
+}
+
+void X11Platform::PrepareGrabs(WindowId window) {
+    m_windows->PrepareGrabs(window);
+}
+
+void X11Platform::ReleaseGrabs(WindowId window) {
+    m_windows->ReleaseGrabs(window);
+}
+
 std::unique_ptr<IWindowWatch> X11Platform::WatchWindow(WindowId window, const WatchArea& area,
                                                        WindowChanged changed) {
     if (!m_windows->Watch(window, area, std::move(changed))) {

@@ -22,6 +22,9 @@ public:
     bool PostKey(WindowId window, const KeyChord& chord, std::string& error) override;
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error) override;
+    std::string ScreenGrabReason() override;
+    void PrepareGrabs(WindowId window) override;
+    void ReleaseGrabs(WindowId window) override;
     // Events of our own connection, read on FLTK's loop; none without the DAMAGE extension.
     std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
                                               WindowChanged changed) override;

@@ -12,6 +12,17 @@
 #include "platform/x11/X11PixelFormat.h"
 #include "platform/x11/X11Property.h"
 
+namespace {
+void ClearFourthBytes(std::uint8_t* pixels, std::ptrdiff_t stride, int w, int h) {
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = pixels + y * stride;
+        for (int x = 0; x < w; ++x) {
+            row[x * 4 + 3] = 0;
+        }
+    }
+}
+} // namespace
+
 void X11ScreenGrabber::ImageDeleter::operator()(XImage* image) const {
     // A shared-memory image's data belongs to the segment, not to the image.
     if (image->obdata != nullptr) {
@@ -21,24 +32,33 @@ void X11ScreenGrabber::ImageDeleter::operator()(XImage* image) const {
 }
 
 X11ScreenGrabber::X11ScreenGrabber(Display* display, bool allowShm)
-    : m_display(display), m_root(DefaultRootWindow(display)),
-      m_visual(DefaultVisual(display, DefaultScreen(display))),
-      m_depth(DefaultDepth(display, DefaultScreen(display))),
-      m_useShm(allowShm && XShmQueryExtension(display)) {
+    : m_display(display), m_useShm(allowShm && XShmQueryExtension(display)) {
     m_segment.shmid = -1;
     m_segment.shmaddr = reinterpret_cast<char*>(-1);
+    const int screen = DefaultScreen(display);
+    m_root.drawable = DefaultRootWindow(display);
+    m_root.visual = DefaultVisual(display, screen);
+    m_root.depth = DefaultDepth(display, screen);
+    m_root.colormap = DefaultColormap(display, screen);
     // The screen's size changes only with the root window's (RandR), which says so in an
     // event: no round trip per frame to ask.
-    m_screenWidth = DisplayWidth(display, DefaultScreen(display));
-    m_screenHeight = DisplayHeight(display, DefaultScreen(display));
-    XSelectInput(display, m_root, StructureNotifyMask);
+    m_root.width = DisplayWidth(display, screen);
+    m_root.height = DisplayHeight(display, screen);
+    XSelectInput(display, m_root.drawable, StructureNotifyMask);
     int count = 0;
     XFreePtr<XPixmapFormatValues> formats(XListPixmapFormats(display, &count));
-    for (int i = 0; formats != nullptr && i < count; ++i) {
-        if (formats.get()[i].depth == m_depth) {
-            m_bitsPerPixel = formats.get()[i].bits_per_pixel;
+    if (formats != nullptr) {
+        m_formats.assign(formats.get(), formats.get() + count);
+    }
+}
+
+int X11ScreenGrabber::BitsPerPixelOf(int depth) const {
+    for (const XPixmapFormatValues& format : m_formats) {
+        if (format.depth == depth) {
+            return format.bits_per_pixel;
         }
     }
+    return depth > 16 ? 32 : depth > 8 ? 16 : 8;
 }
 
 X11ScreenGrabber::~X11ScreenGrabber() {
@@ -99,18 +119,19 @@ bool X11ScreenGrabber::EnsureSegment(std::size_t bytes) {
 
 void X11ScreenGrabber::UpdateScreenSize() {
     XEvent event;
-    while (XCheckTypedWindowEvent(m_display, m_root, ConfigureNotify, &event)) {
-        m_screenWidth = event.xconfigure.width;
-        m_screenHeight = event.xconfigure.height;
+    while (XCheckTypedWindowEvent(m_display, m_root.drawable, ConfigureNotify, &event)) {
+        m_root.width = event.xconfigure.width;
+        m_root.height = event.xconfigure.height;
     }
 }
 
-XImage* X11ScreenGrabber::ShmGrab(int x, int y, int w, int h) {
-    if (!m_shmImage || m_shmImage->width != w || m_shmImage->height != h) {
+XImage* X11ScreenGrabber::ShmGrab(const X11GrabSource& source, int x, int y, int w, int h) {
+    if (!m_shmImage || m_shmImage->width != w || m_shmImage->height != h ||
+        m_shmImage->depth != source.depth || m_shmVisual != source.visual) {
         m_shmImage.reset();
         // Only the header is made here; the pixels go into the segment.
-        XImage* image =
-            XShmCreateImage(m_display, m_visual, m_depth, ZPixmap, nullptr, &m_segment, w, h);
+        XImage* image = XShmCreateImage(m_display, source.visual, source.depth, ZPixmap, nullptr,
+                                        &m_segment, w, h);
         if (image == nullptr) {
             return nullptr;
         }
@@ -121,19 +142,20 @@ XImage* X11ScreenGrabber::ShmGrab(int x, int y, int w, int h) {
             return nullptr;
         }
         image->data = m_segment.shmaddr;
+        m_shmVisual = source.visual;
     }
     X11ErrorTrap trap(m_display);
-    const Bool ok = XShmGetImage(m_display, m_root, m_shmImage.get(), x, y, AllPlanes);
+    const Bool ok = XShmGetImage(m_display, source.drawable, m_shmImage.get(), x, y, AllPlanes);
     if (!ok || trap.Failed()) {
         return nullptr;
     }
     return m_shmImage.get();
 }
 
-XImage* X11ScreenGrabber::PlainGrab(int x, int y, int w, int h) {
+XImage* X11ScreenGrabber::PlainGrab(const X11GrabSource& source, int x, int y, int w, int h) {
     m_plainImage.reset();
     X11ErrorTrap trap(m_display);
-    XImage* image = XGetImage(m_display, m_root, x, y, w, h, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(m_display, source.drawable, x, y, w, h, AllPlanes, ZPixmap);
     if (image != nullptr) {
         m_plainImage.reset(image);
     }
@@ -143,15 +165,14 @@ XImage* X11ScreenGrabber::PlainGrab(int x, int y, int w, int h) {
     return image;
 }
 
-bool X11ScreenGrabber::FillColours(ScreenBitmap& frame) {
-    const int entries = std::min(m_visual->map_entries, 256);
+bool X11ScreenGrabber::FillColours(const X11GrabSource& source, ScreenBitmap& frame) {
+    const int entries = std::min(source.visual->map_entries, 256);
     std::vector<XColor> colours(entries);
     for (int i = 0; i < entries; ++i) {
         colours[i].pixel = static_cast<unsigned long>(i);
     }
     X11ErrorTrap trap(m_display);
-    XQueryColors(m_display, DefaultColormap(m_display, DefaultScreen(m_display)), colours.data(),
-                 entries);
+    XQueryColors(m_display, source.colormap, colours.data(), entries);
     if (trap.Failed()) {
         return false;
     }
@@ -165,15 +186,18 @@ bool X11ScreenGrabber::FillColours(ScreenBitmap& frame) {
 }
 
 bool X11ScreenGrabber::Grab(long x, long y, int w, int h, ScreenBitmap& frame, std::string& error) {
-    frame = ScreenBitmap{};
     UpdateScreenSize();
-    const long screenW = m_screenWidth;
-    const long screenH = m_screenHeight;
-    // The part of the rectangle on the screen; 64-bit so that no sum overflows.
+    return Grab(m_root, x, y, w, h, frame, error);
+}
+
+bool X11ScreenGrabber::Grab(const X11GrabSource& source, long x, long y, int w, int h,
+                            ScreenBitmap& frame, std::string& error) {
+    frame = ScreenBitmap{};
+    // The part of the rectangle inside the drawable; 64-bit so that no sum overflows.
     const long left = std::max(x, 0L);
     const long top = std::max(y, 0L);
-    const long right = std::min(x + static_cast<long>(w), screenW);
-    const long bottom = std::min(y + static_cast<long>(h), screenH);
+    const long right = std::min(x + static_cast<long>(w), static_cast<long>(source.width));
+    const long bottom = std::min(y + static_cast<long>(h), static_cast<long>(source.height));
     const bool visible = left < right && top < bottom;
 
     XImage* image = nullptr;
@@ -183,47 +207,58 @@ bool X11ScreenGrabber::Grab(long x, long y, int w, int h, ScreenBitmap& frame, s
         const int ix = static_cast<int>(left);
         const int iy = static_cast<int>(top);
         if (m_useShm) {
-            image = ShmGrab(ix, iy, iw, ih);
+            image = ShmGrab(source, ix, iy, iw, ih);
             if (image == nullptr && m_segmentBytes == 0) {
                 m_useShm = false; // this server cannot share memory with us (remote display)
             }
         }
         if (image == nullptr && !m_useShm) {
-            image = PlainGrab(ix, iy, iw, ih);
+            image = PlainGrab(source, ix, iy, iw, ih);
         }
         if (image == nullptr) {
             error = "the X server refused the screen grab";
             return false;
         }
+        // A pixmap has no visual of its own: the server leaves the masks out.
+        image->red_mask = source.visual->red_mask;
+        image->green_mask = source.visual->green_mask;
+        image->blue_mask = source.visual->blue_mask;
     }
 
-    // With nothing on the screen to grab, the format follows from the display's.
+    // With nothing of the drawable to grab, the format follows from the display's.
     XImage probe{};
-    probe.bits_per_pixel = m_bitsPerPixel;
+    probe.bits_per_pixel = BitsPerPixelOf(source.depth);
     probe.byte_order = ImageByteOrder(m_display);
-    probe.red_mask = m_visual->red_mask;
-    probe.green_mask = m_visual->green_mask;
-    probe.blue_mask = m_visual->blue_mask;
+    probe.red_mask = source.visual->red_mask;
+    probe.green_mask = source.visual->green_mask;
+    probe.blue_mask = source.visual->blue_mask;
     const X11PixelFormat format =
-        PixelFormatOf(image != nullptr ? *image : probe, m_visual->c_class);
+        PixelFormatOf(image != nullptr ? *image : probe, source.visual->c_class);
     frame.width = w;
     frame.height = h;
     frame.bitsPerPixel = format.bitsPerPixel;
     frame.redMask = format.redMask;
     frame.greenMask = format.greenMask;
     frame.blueMask = format.blueMask;
-    if (format.IsIndexed() && !FillColours(frame)) {
+    if (format.IsIndexed() && !FillColours(source, frame)) {
         error = "the X server did not give the colour table";
         return false;
     }
+    // A 32-bit visual's fourth byte is alpha (an ARGB window), not a colour: it is cleared so
+    // that the frame holds what the window shows over black, as premultiplied alpha means.
+    const bool alpha = source.depth == 32 && format.kind == X11PixelFormat::Kind::Bgrx32;
 
     if (image != nullptr && format.AsIs() && image->width == w && image->height == h) {
+        if (alpha) {
+            ClearFourthBytes(reinterpret_cast<std::uint8_t*>(image->data), image->bytes_per_line, w,
+                             h);
+        }
         frame.pixels = reinterpret_cast<const std::uint8_t*>(image->data);
         frame.stride = image->bytes_per_line;
         return true;
     }
 
-    // Part of the rectangle is off the screen, or the pixels need converting: compose.
+    // Part of the rectangle is outside the drawable, or the pixels need converting: compose.
     std::ptrdiff_t stride = 0;
     if (!SizeGrabBuffer(m_compose, w, h, format.bitsPerPixel, stride, error)) {
         return false;
@@ -236,6 +271,9 @@ bool X11ScreenGrabber::Grab(long x, long y, int w, int h, ScreenBitmap& frame, s
     if (image != nullptr) {
         const std::ptrdiff_t offset = (top - y) * stride;
         ConvertImage(*image, format, m_compose.data() + offset, stride, static_cast<int>(left - x));
+        if (alpha) {
+            ClearFourthBytes(m_compose.data(), stride, w, h);
+        }
     }
     frame.pixels = m_compose.data();
     frame.stride = stride;

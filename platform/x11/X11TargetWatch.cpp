@@ -42,6 +42,8 @@ bool X11TargetWatch::Follow() {
     m_originX = place.x;
     m_originY = place.y;
     m_border = place.border;
+    m_outerWidth = place.outerWidth;
+    m_outerHeight = place.outerHeight;
     return true;
 }
 
@@ -96,6 +98,8 @@ bool X11TargetWatch::Handle(const XEvent& event) {
             m_originX = event.xconfigure.x;
             m_originY = event.xconfigure.y;
             m_border = event.xconfigure.border_width;
+            m_outerWidth = event.xconfigure.width + 2 * m_border;
+            m_outerHeight = event.xconfigure.height + 2 * m_border;
         }
         break;
     case ReparentNotify:

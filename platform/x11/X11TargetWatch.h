@@ -29,6 +29,10 @@ public:
     // The frame's outer top-left corner on the screen, as its last ConfigureNotify gave it.
     int OriginX() const { return m_originX; }
     int OriginY() const { return m_originY; }
+    // The frame (the root's child that holds the client) and its outer size, border included.
+    Window Frame() const { return m_frame; }
+    int OuterWidth() const { return m_outerWidth; }
+    int OuterHeight() const { return m_outerHeight; }
 
     bool WatchesPixels() const { return m_damageEventBase >= 0; }
     void SetArea(const WatchArea& area) { m_area = area; }
@@ -59,6 +63,8 @@ private:
     int m_originX = 0;
     int m_originY = 0;
     int m_border = 0;
+    int m_outerWidth = 0;
+    int m_outerHeight = 0;
     bool m_changed = false;
     std::string m_title;
     bool m_titleKnown = false;

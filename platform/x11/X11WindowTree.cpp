@@ -78,6 +78,8 @@ bool FindFrame(Display* display, Window window, FramePlace& place) {
     }
     place.frame = top;
     place.border = static_cast<int>(border);
+    place.outerWidth = static_cast<int>(width + 2 * border);
+    place.outerHeight = static_cast<int>(height + 2 * border);
     return true;
 }
 

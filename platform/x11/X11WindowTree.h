@@ -12,12 +12,14 @@ Window ParentOf(Display* display, Window window);
 Window TopLevelOf(Display* display, Window window);
 
 // The window's top-level (TopLevelOf) and where its outer top-left corner is on the screen, with
-// its border's width. False when the window is gone.
+// its border's width and its outer size (border included). False when the window is gone.
 struct FramePlace {
     Window frame = None;
     int x = 0;
     int y = 0;
     int border = 0;
+    int outerWidth = 0;
+    int outerHeight = 0;
 };
 bool FindFrame(Display* display, Window window, FramePlace& place);
 

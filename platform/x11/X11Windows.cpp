@@ -16,6 +16,7 @@
 #include "platform/Platform.h"
 #include "platform/x11/X11ErrorTrap.h"
 #include "platform/x11/X11KeyMap.h"
+#include "platform/x11/X11FramePixmap.h"
 #include "platform/x11/X11Outline.h"
 #include "platform/x11/X11Picker.h"
 #include "platform/x11/X11Property.h"
@@ -68,6 +69,11 @@ struct X11Windows::Connection {
     int damageEventBase = -1;
     // Declared after the display, so they are torn down while the display is still open.
     std::unique_ptr<X11ScreenGrabber> grabber;
+    // The grabbed window's own pixels; its client is the window last grabbed.
+    std::unique_ptr<X11FramePixmap> pixmap;
+    WindowId pixmapClient = kNoWindow;
+    // Why the last grab read the screen instead; empty when it read the window's own pixels.
+    std::string screenGrabReason;
     // The window last grabbed or watched, followed through events; whom to tell of its changes
     // while a watch lasts.
     std::unique_ptr<X11TargetWatch> watch;
@@ -177,6 +183,7 @@ bool X11Windows::Open(const char* displayName, std::string& error) {
     connection->netWmWindowTypeDock = atoms[9];
     connection->grabber = std::make_unique<X11ScreenGrabber>(d);
     connection->spareKeys = std::make_unique<SpareKeyBindings>(d);
+    connection->pixmap = std::make_unique<X11FramePixmap>(d);
     m_connection = std::move(connection);
     return true;
 }
@@ -337,30 +344,80 @@ bool X11Windows::PostKey(WindowId window, const KeyChord& chord, std::string& er
     return true;
 }
 
-bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
-                                  std::string& error) {
-    frame = ScreenBitmap{};
+bool X11Windows::PlaceOf(WindowId window, FramePlace& place, std::string& error) {
+    place = FramePlace{};
     Display* d = DisplayFor(window, error);
     if (d == nullptr) {
         return false;
     }
-    int frameX = 0;
-    int frameY = 0;
     if (const X11TargetWatch* tracked = Tracked(window, true)) {
-        frameX = tracked->OriginX();
-        frameY = tracked->OriginY();
-    } else {
-        X11ErrorTrap trap(d);
-        FramePlace place;
-        if (!FindFrame(d, static_cast<Window>(window), place) || trap.Failed()) {
-            error = kTargetGoneError;
-            return false;
-        }
-        frameX = place.x;
-        frameY = place.y;
+        place.frame = tracked->Frame();
+        place.x = tracked->OriginX();
+        place.y = tracked->OriginY();
+        place.outerWidth = tracked->OuterWidth();
+        place.outerHeight = tracked->OuterHeight();
+        return true;
     }
-    return m_connection->grabber->Grab(static_cast<long>(frameX) + x, static_cast<long>(frameY) + y,
-                                       w, h, frame, error);
+    X11ErrorTrap trap(d);
+    if (!FindFrame(d, static_cast<Window>(window), place) || trap.Failed()) {
+        error = kTargetGoneError;
+        return false;
+    }
+    return true;
+}
+
+const X11GrabSource* X11Windows::OwnPixels(WindowId window, const FramePlace& place,
+                                           std::string& why) {
+    Connection& c = *m_connection;
+    if (c.pixmapClient != window) {
+        c.pixmap->Release();
+        c.pixmapClient = window;
+    }
+    return c.pixmap->Source(place.frame, place.outerWidth, place.outerHeight, why);
+}
+
+void X11Windows::PrepareGrabs(WindowId window) {
+    FramePlace place;
+    std::string ignored;
+    if (PlaceOf(window, place, ignored)) {
+        OwnPixels(window, place, ignored);
+        XFlush(m_connection->display.get());
+    }
+}
+
+bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                                  std::string& error) {
+    frame = ScreenBitmap{};
+    FramePlace place;
+    if (!PlaceOf(window, place, error)) {
+        return false;
+    }
+    Connection& c = *m_connection;
+    // The frame's own pixels, whatever covers them; the screen where the server cannot give
+    // them (no Composite, or the window is not shown).
+    std::string why;
+    if (const X11GrabSource* source = OwnPixels(window, place, why)) {
+        if (c.grabber->Grab(*source, x, y, w, h, frame, error)) {
+            c.screenGrabReason.clear();
+            return true;
+        }
+        why = error;
+        c.pixmap->Release();
+    }
+    c.screenGrabReason = why;
+    return c.grabber->Grab(static_cast<long>(place.x) + x, static_cast<long>(place.y) + y, w, h,
+                           frame, error);
+}
+
+void X11Windows::ReleaseGrabs(WindowId window) {
+    if (m_connection && m_connection->pixmapClient == window) {
+        m_connection->pixmap->Release();
+        m_connection->pixmapClient = kNoWindow;
+    }
+}
+
+std::string X11Windows::ScreenGrabReason() const {
+    return m_connection ? m_connection->screenGrabReason : std::string();
 }
 
 bool X11Windows::PickDrag(PickedDrag& drag, std::string& error) {
@@ -503,8 +560,14 @@ void X11Windows::ReadEvents() {
 void X11Windows::Dispatch(const XEvent& event) {
     if (event.type == ConfigureNotify && event.xconfigure.window == m_connection->root) {
         m_connection->grabber->SetScreenSize(event.xconfigure.width, event.xconfigure.height);
-    } else if (m_connection->watch) {
-        m_connection->watch->Handle(event);
+    } else {
+        m_connection->pixmap->Handle(event);
+        if (m_connection->watch && m_connection->watch->Handle(event) &&
+            !m_connection->watch->Valid() &&
+            m_connection->watch->Client() == m_connection->pixmapClient) {
+            // The target has closed.
+            ReleaseGrabs(m_connection->pixmapClient);
+        }
     }
 }
 

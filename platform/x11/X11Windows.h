@@ -12,6 +12,8 @@
 #include "platform/WindowWatch.h"
 
 struct _XDisplay; // Xlib's Display
+struct FramePlace;
+struct X11GrabSource;
 union _XEvent;    // Xlib's XEvent
 class X11TargetWatch;
 
@@ -37,9 +39,19 @@ public:
     bool PostKey(WindowId window, const KeyChord& chord, std::string& error);
     // Origin: the outer top-left corner of the window's frame. The first grab of a window
     // starts following its frame through events, so later grabs make no request to find it;
-    // and from then on its title is read once per change.
+    // and from then on its title is read once per change. The pixels are the frame's own
+    // (Composite): nothing stacked above it reaches the grab, its parts off the screen are
+    // there, and parts outside the frame are black. Where the server cannot give them (no
+    // Composite, the window is not shown) they come from the screen, as ScreenGrabReason says.
     bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
                           std::string& error);
+    // Starts following the window and has the server keep its pixels, so that the first grab
+    // finds them drawn: the window draws itself again, in its own time, once they are kept.
+    void PrepareGrabs(WindowId window);
+    // Lets go of what grabbing the window holds (its pixmap, its frame's redirection).
+    void ReleaseGrabs(WindowId window);
+    // Why the last grab came from the screen; empty when it came from the window's own pixels.
+    std::string ScreenGrabReason() const;
 
     // IPlatform::PickDrag on this connection; the window is the client of the top-level under
     // the press, its origin the one GrabWindowPixels uses. Panels, docks, the desktop and
@@ -77,6 +89,10 @@ private:
     // The connection, for a request on a window that may exist; null with a reason when there
     // is no connection or the id names no window.
     _XDisplay* DisplayFor(WindowId window, std::string& error) const;
+    // Where the window's frame is, from events once it is followed; false when it is gone.
+    bool PlaceOf(WindowId window, FramePlace& place, std::string& error);
+    // The frame's own pixels, null with the reason where the server cannot give them.
+    const X11GrabSource* OwnPixels(WindowId window, const FramePlace& place, std::string& why);
     // Takes in every event that has arrived, without waiting for any.
     void ReadEvents();
     // Takes in one event of the connection: every event read, by whichever reader, comes here.

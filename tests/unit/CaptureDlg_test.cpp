@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "TempDir.h"
@@ -492,6 +493,19 @@ TEST_F(CaptureDlgTest, TheRunLogSaysWhatEachRunSavedAndWhyItEnded) {
         EXPECT_EQ(lines[8], "end: title stayed");
         TakeFrames();
     }
+    {
+        // A backend that reads the screen says so once per run, before the first frame's line.
+        sim.screenGrabReason = "the server has no Composite extension";
+        const WindowId target = sim.AddLayeredWindow({"A", "B", "C"});
+        RunToTheEnd(target, 5);
+        const std::vector<std::string> lines = LogLines(log);
+        ASSERT_EQ(lines.size(), 10u) << ReadWholeFile(log);
+        EXPECT_EQ(lines[5], "note: frames are read from the screen: the server has no Composite "
+                            "extension");
+        EXPECT_EQ(lines[6].rfind("frame 1\t", 0), 0u);
+        sim.screenGrabReason.clear();
+        TakeFrames();
+    }
 
     struct Case {
         const char* end;
@@ -621,6 +635,35 @@ TEST_F(CaptureDlgTest, TargetClosedDuringARunIsAFailedSave) {
     EXPECT_TRUE(std::filesystem::exists(Frame(1)));
     EXPECT_FALSE(std::filesystem::exists(Frame(2)));
     EXPECT_EQ(sim.MessageBoxes().size(), 1u);
+}
+
+// From the moment a run finds its target the backend may hold resources for its grabs; they
+// are let go however the run ends.
+TEST_F(CaptureDlgTest, WhatTheGrabsHoldIsLetGoHoweverTheRunEnds) {
+    const struct {
+        const char* end;
+        std::function<void(SimDialogPeer&, WindowId)> endRun;
+    } cases[] = {
+        {"the title stays", [&](SimDialogPeer&, WindowId) { sim.Advance(300); }},
+        {"a failed save",
+         [&](SimDialogPeer&, WindowId) {
+             sim.FailGrabs("the X server refused the grab");
+             sim.Advance(100);
+         }},
+        {"the window closed", [&](SimDialogPeer& peer, WindowId) { peer.CloseBox(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        sim.FailGrabs("");
+        const WindowId target = sim.AddLayeredWindow({"A", "B"});
+        Run([&](SimDialogPeer& peer, CCaptureDlg&) {
+            StartOn(peer, target);
+            EXPECT_EQ(sim.HeldGrabs(), std::set<WindowId>{target});
+            sim.Advance(500);
+            c.endRun(peer, target);
+            EXPECT_TRUE(sim.HeldGrabs().empty());
+        });
+    }
 }
 
 TEST_F(CaptureDlgTest, ClosingTheWindowStopsTheRunAndStoresThePosition) {

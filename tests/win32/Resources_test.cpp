@@ -1,5 +1,5 @@
 // layercopier.exe's resources as Windows reads them: the icon group IDR_MAINFRAME with one 32 x 32
-// image of 256 colours, and version 1.0.0.1. The executable lies beside the test.
+// image of 256 colours, version 1.0.0.1 and its manifest. The executable lies beside the test.
 #include "platform/win32/Win32Api.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +78,25 @@ TEST(Resources, TheExecutableCarriesItsIconAndVersion) {
     EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(1, 0));
     EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
     EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(1, 0));
+}
+
+// The manifest Windows reads at the start: per-monitor DPI aware (v2), so that coordinates and
+// grabs are physical pixels on a scaled display.
+TEST(Resources, TheManifestDeclaresPerMonitorDpiAwareness) {
+    const std::string path = ExecutableBesideTest();
+    const Module module(path);
+    ASSERT_NE(module.handle, nullptr) << path << ": " << LastErrorReason("LoadLibraryEx");
+    const HRSRC found =
+        FindResourceA(module.handle, MAKEINTRESOURCEA(1), reinterpret_cast<LPCSTR>(RT_MANIFEST));
+    ASSERT_NE(found, nullptr) << "no manifest";
+    const char* text = static_cast<const char*>(LockResource(LoadResource(module.handle, found)));
+    ASSERT_NE(text, nullptr);
+    const std::string manifest(text, SizeofResource(module.handle, found));
+    EXPECT_NE(manifest.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                            "WindowsSettings\">PerMonitorV2"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
 }
 
 } // namespace

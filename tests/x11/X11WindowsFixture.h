@@ -26,6 +26,7 @@
 #include "XServer.h"
 #include "platform/Keys.h"
 #include "platform/ScreenBitmap.h"
+#include "platform/x11/X11WindowTree.h"
 #include "platform/x11/X11Windows.h"
 #include "tools/SampleTargetLayout.h"
 
@@ -142,6 +143,24 @@ public:
             ADD_FAILURE() << "sample-target did not come up; its output:\n" << out.rdbuf();
         }
         return target;
+    }
+
+    // Has the backend keep the target's own pixels, as a run does when it finds its target, and
+    // waits until the target has drawn them again (the server asks it to), at its first layer.
+    void PrepareGrabs(const SampleTargetProcess& target) {
+        const std::uint64_t window = target.Window();
+        m_windows.PrepareGrabs(window);
+        int frameX = 0;
+        int frameY = 0;
+        ASSERT_TRUE(OuterOrigin(m_probe, window, frameX, frameY));
+        const auto [clientX, clientY] = ClientOrigin(window);
+        EXPECT_TRUE(Eventually([&] {
+            ScreenBitmap frame;
+            std::string error;
+            return m_windows.GrabWindowPixels(window, clientX - frameX, clientY - frameY, 1, 1,
+                                              frame, error) &&
+                   SameColour(RgbAt(frame, 0, 0), sample_target::LayerColour(0), m_setup.depth);
+        })) << "the target did not draw itself again";
     }
 
     // A real click: pointer motion and a button press and release through XTEST.

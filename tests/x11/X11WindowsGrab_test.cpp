@@ -27,8 +27,11 @@ protected:
     void SetUp() override { StartServer(GetParam()); }
 
     SampleTargetProcess& StartPlacedTarget() {
-        return StartTarget({"--pos", std::to_string(kLeft) + "," + std::to_string(kTop), "--size",
-                            std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+        auto& target =
+            StartTarget({"--pos", std::to_string(kLeft) + "," + std::to_string(kTop), "--size",
+                         std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+        PrepareGrabs(target);
+        return target;
     }
 
     // Every pixel of the grab that falls on the client area shows the layer as drawn.
@@ -276,69 +279,80 @@ TEST(X11WindowsWatch, AFlushTakesAChangeStillOnItsWayAndItIsNotReportedAgain) {
     fixture.m_windows.Unwatch(target.Window());
 }
 
-TEST_P(X11WindowsGrabTest, PartsOffTheScreenAreBlack) {
+// The frame's own pixels: the part of the target off the screen is there as the target drew it
+// (once it has drawn it: the server asks it to when it starts keeping them); outside the frame
+// the grab is black. Xvfb has no Composite at depth 8: the screen's pixels there, black off it.
+TEST_P(X11WindowsGrabTest, PartsOffTheScreenShowTheTargetAndOutsideTheFrameIsBlack) {
+    const bool ownPixels = m_setup.depth != 8;
     // The server is 640 x 480: a target at the bottom right corner hangs over both edges.
     auto& corner = StartTarget(
         {"--pos", "560,420", "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)});
+    PrepareGrabs(corner);
     const auto [clientX, clientY] = ClientOrigin(corner.Window());
     const int cx = clientX - 560;
     const int cy = clientY - 420;
+    ASSERT_LT(640 - clientX, kWidth) << "the target was moved onto the screen";
+    ASSERT_LT(480 - clientY, kHeight);
     ScreenBitmap frame;
     std::string error;
-    ASSERT_TRUE(m_windows.GrabWindowPixels(corner.Window(), cx, cy, kWidth, kHeight, frame, error))
-        << error;
-    ASSERT_EQ(frame.width, kWidth);
-    ASSERT_EQ(frame.height, kHeight);
-    ExpectDisplayFormat(frame);
-    const int onScreenW = 640 - clientX;
-    const int onScreenH = 480 - clientY;
-    ASSERT_GT(onScreenW, 0);
-    ASSERT_GT(onScreenH, 0);
-    ASSERT_LT(onScreenW, kWidth) << "the target was moved onto the screen";
-    ASSERT_LT(onScreenH, kHeight);
     const sample_target::Box marker = sample_target::MarkerBox(0, kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const bool onScreen = x < onScreenW && y < onScreenH;
-            const Rgb want = !onScreen               ? Rgb{0, 0, 0}
-                             : marker.Contains(x, y) ? sample_target::MarkerColour(0)
-                                                     : sample_target::LayerColour(0);
-            ASSERT_TRUE(SameColour(RgbAt(frame, x, y), want, m_setup.depth))
-                << "pixel (" << x << ", " << y << ")";
+    // The first wrong pixel, or none.
+    const auto wrongPixel = [&](const std::function<Rgb(int, int)>& want) -> std::string {
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const Rgb got = RgbAt(frame, x, y);
+                const Rgb w = want(x, y);
+                if (!(w == Rgb{1, 2, 3}) && !SameColour(got, w, m_setup.depth)) {
+                    return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                }
+            }
         }
-    }
+        return {};
+    };
+    const auto drawn = [&](int x, int y) {
+        if (!ownPixels && (clientX + x >= 640 || clientY + y >= 480)) {
+            return Rgb{0, 0, 0};
+        }
+        return marker.Contains(x, y) ? sample_target::MarkerColour(0)
+                                     : sample_target::LayerColour(0);
+    };
+    std::string wrong;
+    EXPECT_TRUE(Eventually([&] {
+        wrong = m_windows.GrabWindowPixels(corner.Window(), cx, cy, kWidth, kHeight, frame, error)
+                    ? wrongPixel(drawn)
+                    : error;
+        return wrong.empty();
+    })) << wrong;
+    ExpectDisplayFormat(frame);
 
-    // Above and left of the screen: a target at the top left corner, grabbed from further out.
+    // Above and left of the frame: black; the client as drawn.
     auto& origin = StartTarget({"--pos", "0,0", "--size", "60x50"});
+    PrepareGrabs(origin);
     const auto [originX, originY] = ClientOrigin(origin.Window());
     const sample_target::Box originMarker = sample_target::MarkerBox(0, 60, 50);
     ASSERT_TRUE(m_windows.GrabWindowPixels(origin.Window(), -20, -10, 50, 40, frame, error))
         << error;
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 50; ++x) {
-            if (x < 20 || y < 10) {
-                ASSERT_TRUE(SameColour(RgbAt(frame, x, y), Rgb{0, 0, 0}, m_setup.depth))
-                    << "pixel (" << x << ", " << y << ")";
-            } else if (x - 20 >= originX && y - 10 >= originY) {
-                const Rgb want = originMarker.Contains(x - 20 - originX, y - 10 - originY)
-                                     ? sample_target::MarkerColour(0)
-                                     : sample_target::LayerColour(0);
-                ASSERT_TRUE(SameColour(RgbAt(frame, x, y), want, m_setup.depth))
-                    << "pixel (" << x << ", " << y << ")";
-            }
-        }
-    }
+    EXPECT_EQ(wrongPixel([&](int x, int y) {
+                  if (x < 20 || y < 10) {
+                      return Rgb{0, 0, 0};
+                  }
+                  const int px = x - 20 - originX;
+                  const int py = y - 10 - originY;
+                  if (px < 0 || py < 0) {
+                      return Rgb{1, 2, 3}; // decoration
+                  }
+                  return originMarker.Contains(px, py) ? sample_target::MarkerColour(0)
+                                                       : sample_target::LayerColour(0);
+              }),
+              "");
 
-    // Wholly off the screen: all black, and still a frame of the asked size.
+    // Wholly outside the frame: all black, and still a frame of the asked size.
     ASSERT_TRUE(m_windows.GrabWindowPixels(origin.Window(), 5000, 5000, 8, 4, frame, error));
     ASSERT_EQ(frame.width, 8);
     ASSERT_EQ(frame.height, 4);
     ExpectDisplayFormat(frame);
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            EXPECT_TRUE(SameColour(RgbAt(frame, x, y), Rgb{0, 0, 0}, m_setup.depth));
-        }
-    }
+    EXPECT_EQ(wrongPixel([](int, int) { return Rgb{0, 0, 0}; }), "");
+    EXPECT_EQ(m_windows.ScreenGrabReason().empty(), ownPixels);
 }
 
 // The rectangle's size is checked once, before any backend is asked (GrabWindowRegion).
