@@ -143,6 +143,13 @@ void CCaptureDlg::OnCancel() {
 }
 
 void CCaptureDlg::OnStart() {
+    if (!m_desktopNoticeShown) {
+        m_desktopNoticeShown = true;
+        const std::string notice = Platform().DesktopNotice();
+        if (!notice.empty()) {
+            AfxMessageBox(notice);
+        }
+    }
     m_sCurTitle = GetWindowText();
     m_sLastTitle = m_sCurTitle;
     SetDlgItemText(IDC_START, kLabelWaiting);
