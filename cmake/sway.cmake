@@ -10,7 +10,7 @@ endif()
 find_program(LC_WAYLAND_SCANNER wayland-scanner REQUIRED)
 
 set(LC_WLR_PROTOCOLS_DIR ${CMAKE_BINARY_DIR}/wlr-protocols)
-if(NOT EXISTS ${LC_WLR_PROTOCOLS_DIR}/virtual-keyboard-unstable-v1.xml)
+if(NOT EXISTS ${LC_WLR_PROTOCOLS_DIR}/wlr-virtual-pointer-unstable-v1.xml)
     message(STATUS "Fetching the wlroots protocol definitions (apt-get source wlroots)")
     execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/wlr-protocols ${LC_WLR_PROTOCOLS_DIR}
         RESULT_VARIABLE fetched)
@@ -36,7 +36,8 @@ endfunction()
 
 set(LC_PROTOCOL_SOURCES)
 lc_wayland_protocol(${LC_WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml LC_PROTOCOL_SOURCES)
-foreach(protocol wlr-screencopy-unstable-v1 virtual-keyboard-unstable-v1)
+foreach(protocol wlr-screencopy-unstable-v1 virtual-keyboard-unstable-v1
+        wlr-virtual-pointer-unstable-v1)
     lc_wayland_protocol(${LC_WLR_PROTOCOLS_DIR}/${protocol}.xml LC_PROTOCOL_SOURCES)
 endforeach()
 add_library(lc_wayland_protocols STATIC ${LC_PROTOCOL_SOURCES})

@@ -121,8 +121,13 @@ bool WaylandScreenGrabber::Grab(WaylandConnection& connection, int x, int y, int
         std::uint8_t* dst = m_pixels.data() +
                             static_cast<std::ptrdiff_t>(part.y0 - y + row) * frame.stride +
                             static_cast<std::ptrdiff_t>(part.x0 - x) * 4;
+        // The fourth byte is 0, as X servers leave it, so that a 32-bit BMP is the same file
+        // on both systems.
         if (srcW == partW && !rgb) {
-            std::memcpy(dst, src, static_cast<std::size_t>(partW) * 4);
+            for (int col = 0; col < partW; ++col) {
+                std::memcpy(dst + col * 4, src + col * 4, 3);
+                dst[col * 4 + 3] = 0;
+            }
             continue;
         }
         for (int col = 0; col < partW; ++col) {

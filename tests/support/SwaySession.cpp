@@ -33,25 +33,23 @@ bool OnPath(const std::string& program) {
     }
 }
 
-// The Xwayland that sway started: a process whose parent is sway, and the display it serves.
-std::string XwaylandDisplayOf(pid_t sway) {
+// The Xwayland that sway started, and the display it serves. wlroots starts it through a second
+// fork, so it is no child of sway: it is told by the runtime folder in its environment.
+std::string XwaylandDisplayFor(const std::string& runtimeDir) {
+    const std::string wanted = "XDG_RUNTIME_DIR=" + runtimeDir;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "Xwayland") {
             continue;
         }
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos || line.find("(Xwayland)") == std::string::npos) {
-            continue;
+        std::ifstream environ(entry.path() / "environ");
+        bool ours = false;
+        for (std::string item; std::getline(environ, item, '\0');) {
+            ours = ours || item == wanted;
         }
-        char state = 0;
-        long parent = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2 ||
-            parent != sway) {
+        if (!ours) {
             continue;
         }
         std::ifstream cmdline(entry.path() / "cmdline");
@@ -104,7 +102,8 @@ SwaySession::SwaySession(const Options& options) {
             << "default_border normal 2\n"
             << "default_floating_border normal 2\n"
             << "focus_follows_mouse no\n"
-            << "xwayland " << (options.xwayland ? "enable" : "disable") << "\n"
+            // force: XWayland from the start, not once the first X client comes.
+            << "xwayland " << (options.xwayland ? "force" : "disable") << "\n"
             << options.config << "\n";
     }
     chmod(config.c_str(), 0644);
@@ -134,7 +133,7 @@ SwaySession::SwaySession(const Options& options) {
             if (!options.xwayland) {
                 return;
             }
-            m_xDisplay = XwaylandDisplayOf(m_sway.Pid());
+            m_xDisplay = XwaylandDisplayFor(m_runtimeDir);
             if (!m_xDisplay.empty() &&
                 access(("/tmp/.X11-unix/X" + m_xDisplay.substr(1)).c_str(), F_OK) == 0) {
                 return;
@@ -278,6 +277,15 @@ std::optional<SwaySession::View> SwaySession::FindView(int pid) const {
 std::optional<SwaySession::View> SwaySession::FindViewByName(const std::string& name) const {
     for (const View& view : Views()) {
         if (view.name == name) {
+            return view;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SwaySession::View> SwaySession::FindViewById(std::int64_t id) const {
+    for (const View& view : Views()) {
+        if (view.id == id) {
             return view;
         }
     }

@@ -34,6 +34,8 @@ public:
     // What a client of this session needs in its environment: XDG_RUNTIME_DIR, WAYLAND_DISPLAY,
     // SWAYSOCK and, with XWayland, DISPLAY.
     std::vector<std::string> Environment() const;
+    // XWayland's display name (":N"); empty without XWayland.
+    const std::string& XDisplayName() const { return m_xDisplay; }
     // The words to put before a client's command so that it runs as sway's user.
     std::vector<std::string> Launcher() const;
     // Sets this process's own environment to reach the session (for in-process backend tests).
@@ -57,6 +59,7 @@ public:
     };
     std::optional<View> FindView(int pid) const;
     std::optional<View> FindViewByName(const std::string& name) const;
+    std::optional<View> FindViewById(std::int64_t id) const;
     // Waits until the view shows up (a client maps its window a little after it starts).
     std::optional<View>
     WaitForView(int pid, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
