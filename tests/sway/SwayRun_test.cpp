@@ -153,12 +153,7 @@ protected:
     }
 
     std::map<std::string, std::string> RunOnSway(const RunCase& run) {
-        const std::string frames = folder / "frames";
-        fs::create_directories(frames);
-        sway->ShareFolder(frames);
-        std::ofstream(appDir + "/config.txt") << SettingsFor(run, frames + "/layer").Text();
-        sway->ShareFolder(appDir + "/config.txt");
-
+        const std::string frames = PrepareProgram(SettingsFor(run, folder / "frames/layer"));
         SampleTargetProcess::Launch launch;
         launch.launcher = sway->Launcher();
         launch.environment = Environment();
@@ -168,25 +163,44 @@ protected:
         EXPECT_TRUE(target->WaitReady());
         const auto targetView = sway->WaitForView(target->Process().Pid());
         EXPECT_TRUE(targetView);
+        if (!targetView) {
+            return {};
+        }
+        // Apart from our main window, which the screen grab would take in.
+        EXPECT_TRUE(
+            sway->Command("[con_id=" + std::to_string(targetView->id) + "] move position 500 300"));
+        const auto placed = sway->FindViewById(targetView->id);
+        if (!placed || !RunProgram(placed->x + kTargetW / 2, placed->y + kTargetH / 2)) {
+            return {};
+        }
+        return FilesIn(frames);
+    }
 
+    // The frames folder and the program's config.txt with these settings; the folder.
+    std::string PrepareProgram(const AppSettings& settings) {
+        const std::string frames = folder / "frames";
+        fs::create_directories(frames);
+        sway->ShareFolder(frames);
+        std::ofstream(appDir + "/config.txt") << settings.Text();
+        sway->ShareFolder(appDir + "/config.txt");
+        return frames;
+    }
+
+    // Starts the program, clicks Start! and then the target at (x, y) of the layout, and waits
+    // until the run has ended.
+    bool RunProgram(int targetX, int targetY) {
         std::vector<std::string> words = sway->Launcher();
         words.push_back(appDir + "/layercopier");
         program = ChildProcess(words, Environment(), -1, folder / "program.out", appDir);
         const auto main = WaitMainWindow();
         EXPECT_TRUE(main) << ReadWholeFile(folder / "program.out");
-        if (!targetView || !main) {
-            return {};
+        if (!main) {
+            return false;
         }
-        // Apart, so that nothing of our window covers the target, which the screen grab
-        // would take in.
         EXPECT_TRUE(sway->Command("[con_id=" + std::to_string(main->id) + "] move position 0 0"));
-        EXPECT_TRUE(
-            sway->Command("[con_id=" + std::to_string(targetView->id) + "] move position 500 300"));
         const auto placedMain = sway->FindViewById(main->id);
-        const auto placedTarget = sway->FindViewById(targetView->id);
-        EXPECT_TRUE(placedMain && placedTarget);
-        if (!placedMain || !placedTarget) {
-            return {};
+        if (!placedMain) {
+            return false;
         }
         // A click on Start! through a virtual pointer (the headless seat has none), then one
         // onto the target. The main window is undecorated: its view is the window.
@@ -194,18 +208,16 @@ protected:
         EXPECT_TRUE(RunTool({std::string(LC_BUILD_DIR) + "/sway-click",
                              std::to_string(placedMain->x + start.x),
                              std::to_string(placedMain->y + start.y)}));
-        EXPECT_TRUE(RunTool({std::string(LC_BUILD_DIR) + "/sway-click",
-                             std::to_string(placedTarget->x + kTargetW / 2),
-                             std::to_string(placedTarget->y + kTargetH / 2)}));
+        EXPECT_TRUE(RunTool({std::string(LC_BUILD_DIR) + "/sway-click", std::to_string(targetX),
+                             std::to_string(targetY)}));
         // The caption tells the frames while the run goes, and the title again at its end.
-        EXPECT_TRUE(WaitCaption(
+        const bool started = WaitCaption(
             main->id, [](const std::string& caption) { return caption != AppSession::kTitle; },
-            10s))
-            << "the run did not start: " << ReadWholeFile(folder / "program.out")
-            << ::testing::PrintToString(target->LogLines()) << *sway->Ipc(4);
-        EXPECT_TRUE(WaitCaption(main->id, e2e::EndOfRunCaption, 30s))
-            << "sway: the run did not end: " << Caption(main->id);
-        return FilesIn(frames);
+            10s);
+        EXPECT_TRUE(started) << "the run did not start: " << ReadWholeFile(folder / "program.out");
+        const bool ended = started && WaitCaption(main->id, e2e::EndOfRunCaption, 30s);
+        EXPECT_TRUE(ended) << "the run did not end: " << Caption(main->id);
+        return ended;
     }
 
     TempDir folder;
@@ -246,4 +258,77 @@ INSTANTIATE_TEST_SUITE_P(
                       // with a pause far too short to cover that.
                       RunCase{"AutoPause", 1, {"--layers", "3", "--draw-delay", "400"}, "", 1, 20}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+} // namespace
+
+namespace {
+// A real Wayland viewer from Debian: swayimg, which steps through its files with Home and Page
+// Down and names the file in its title.
+class SwayViewerTest : public SwayRunTest {};
+
+TEST_F(SwayViewerTest, SwayimgGivesOneFramePerImage) {
+    const std::vector<sample_target::Rgb> colours = {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}};
+    std::vector<std::string> args = {"swayimg"};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        // A 64 x 48 BMP of one colour: what swayimg shows in the middle of its window.
+        const std::string path = folder / ("image" + std::to_string(i + 1) + ".bmp");
+        std::string bmp = {'B', 'M'};
+        const auto put32 = [&bmp](std::uint32_t v) {
+            for (int b = 0; b < 4; ++b) {
+                bmp += static_cast<char>((v >> (8 * b)) & 0xFF);
+            }
+        };
+        put32(54 + 64 * 48 * 3);
+        put32(0);
+        put32(54);
+        put32(40);
+        put32(64);
+        put32(48);
+        put32(1 | (24u << 16));
+        for (int k = 0; k < 6; ++k) {
+            put32(0);
+        }
+        for (int p = 0; p < 64 * 48; ++p) {
+            bmp += static_cast<char>(colours[i].b);
+            bmp += static_cast<char>(colours[i].g);
+            bmp += static_cast<char>(colours[i].r);
+        }
+        std::ofstream(path, std::ios::binary) << bmp;
+        sway->ShareFolder(path);
+        args.push_back(path);
+    }
+    std::vector<std::string> words = sway->Launcher();
+    words.insert(words.end(), args.begin(), args.end());
+    ChildProcess viewer(words, Environment(), -1, folder / "swayimg.out");
+    const auto view = sway->WaitForView(viewer.Pid());
+    ASSERT_TRUE(view) << ReadWholeFile(folder / "swayimg.out");
+
+    // A 20 x 20 square in the middle of the window, from its outer corner (title bar on top).
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 300;
+    settings.w = 20;
+    settings.h = 20;
+    settings.x = view->w / 2 - 10;
+    settings.y = view->decoHeight + view->h / 2 - 10;
+    settings.imgBase = folder / "frames/layer";
+    const std::string frames = PrepareProgram(settings);
+    ASSERT_TRUE(RunProgram(view->x + view->w / 2, view->y + view->h / 2));
+
+    const std::vector<std::string> names = e2e::FrameNames("layer", 1, 3, ".bmp");
+    ASSERT_EQ(e2e::EntriesOf(frames), names);
+    // Home shows the first file; Page Down steps through the others in swayimg's own order
+    // until the first comes back, and each frame is one image whole.
+    std::vector<sample_target::Rgb> shown;
+    for (const std::string& name : names) {
+        const auto bitmap = e2e::ReadBmp(frames + "/" + name);
+        ASSERT_TRUE(bitmap && bitmap->width == 20 && bitmap->height == 20) << name;
+        for (const sample_target::Rgb& pixel : bitmap->pixels) {
+            ASSERT_EQ(pixel, bitmap->pixels[0]) << name;
+        }
+        shown.push_back(bitmap->pixels[0]);
+    }
+    EXPECT_EQ(shown[0], colours[0]);
+    EXPECT_TRUE(std::is_permutation(shown.begin(), shown.end(), colours.begin()));
+    viewer.Stop();
+}
 } // namespace
