@@ -23,6 +23,8 @@ struct RunCase {
     std::string laterLines;
     int autoPause = 0;
     int pause = 200;
+    // The X11 sample target, under XWayland, instead of the Wayland one.
+    bool x11Target = false;
 };
 
 // The frames folder's files, name and bytes.
@@ -90,7 +92,8 @@ protected:
         SwaySession::Options options;
         options.xwayland = true;
         // As on X11 without a window manager: the target's outer corner is its client corner.
-        options.config = "for_window [app_id=\"sample-target\"] border none";
+        options.config = "for_window [app_id=\"sample-target\"] border none\n"
+                         "for_window [class=\"SampleTarget\"] border none";
         sway = std::make_unique<SwaySession>(options);
         ASSERT_EQ(sway->Error(), "");
         appDir = folder / "app";
@@ -122,17 +125,19 @@ protected:
         return status && *status == 0;
     }
 
-    // The view of our main window, by its title, once the program shows it.
-    std::optional<SwaySession::View> WaitMainWindow() {
+    std::optional<SwaySession::View> WaitViewNamed(const std::string& name) {
         const auto deadline = std::chrono::steady_clock::now() + 15s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (auto view = sway->FindViewByName(AppSession::kTitle)) {
+            if (auto view = sway->FindViewByName(name)) {
                 return view;
             }
             std::this_thread::sleep_for(50ms);
         }
         return std::nullopt;
     }
+
+    // The view of our main window, by its title, once the program shows it.
+    std::optional<SwaySession::View> WaitMainWindow() { return WaitViewNamed(AppSession::kTitle); }
 
     // The main window's title (its caption) by the view's id; empty when it is gone.
     std::string Caption(std::int64_t id) const {
@@ -249,6 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunCase{"Bmp", 1, {"--layers", "4"}, ""},
                       RunCase{"Jpeg", 2, {"--layers", "3"}, ""},
                       RunCase{"Png", 3, {"--layers", "3"}, ""},
+                      // An X11 target under XWayland goes through sway the same way.
+                      RunCase{"X11TargetUnderXWayland", 1, {"--layers", "3"}, "", 0, 200, true},
                       // The wrap check: a viewer that comes back to its first layer.
                       RunCase{"Wrap", 3, {"--layers", "3", "--wrap"}, ""},
                       // The picture rule, on a target whose title never changes.
