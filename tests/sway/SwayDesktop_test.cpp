@@ -100,8 +100,9 @@ TEST_F(SwayFixture, AGoneTargetHasNoTitleAndNoFrame) {
 }
 
 // Waits until the watch reports a change, reading its connections as the UI's loop would.
-bool Reported(IWindowWatch& watch, const bool& changed) {
-    for (int i = 0; i < 250 && !changed; ++i) {
+bool Reported(IWindowWatch& watch, const bool& changed, std::chrono::milliseconds timeout) {
+    for (auto waited = std::chrono::milliseconds(0); waited < timeout && !changed;
+         waited += std::chrono::milliseconds(20)) {
         watch.Flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -109,24 +110,31 @@ bool Reported(IWindowWatch& watch, const bool& changed) {
 }
 
 TEST_F(SwayFixture, TheWatchReportsATitleChangeAndAPixelChange) {
-    // Title first, pixels half a second later: each is reported on its own.
-    const auto [target, window] = StartTarget({"--size", "200x150", "--draw-delay", "500"});
+    // Title first, pixels five seconds later.
+    const auto [target, window] = StartTarget({"--size", "200x150", "--draw-delay", "5000"});
     ASSERT_NE(window, kNoWindow);
-    bool changed = false;
-    const auto watch =
-        m_desktop->WatchWindow(window, WatchArea{10, 40, 100, 80}, [&] { changed = true; });
-    ASSERT_TRUE(watch);
+    // An empty area: no pixels to watch, so only sway's window event can tell the title.
+    bool titleChanged = false;
+    const auto titleWatch =
+        m_desktop->WatchWindow(window, WatchArea{}, [&] { titleChanged = true; });
+    ASSERT_TRUE(titleWatch);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    watch->Flush();
-    EXPECT_FALSE(changed) << "nothing changed yet";
+    titleWatch->Flush();
+    EXPECT_FALSE(titleChanged) << "nothing changed yet";
 
     std::string error;
     ASSERT_TRUE(m_desktop->PostKey(window, Key::PageDown, error)) << error;
     ASSERT_TRUE(target->WaitForLine("layer 2"));
-    EXPECT_TRUE(Reported(*watch, changed)) << "the title change";
-    changed = false;
-    ASSERT_TRUE(target->WaitForLine("drawn 2"));
-    EXPECT_TRUE(Reported(*watch, changed)) << "the pixel change";
+    EXPECT_TRUE(Reported(*titleWatch, titleChanged, std::chrono::seconds(5))) << "the title change";
+
+    // The pixels follow later; a watch on an area of the window sees them.
+    bool pixelsChanged = false;
+    const auto pixelWatch =
+        m_desktop->WatchWindow(window, WatchArea{10, 40, 100, 80}, [&] { pixelsChanged = true; });
+    ASSERT_TRUE(pixelWatch);
+    ASSERT_TRUE(target->WaitForLine("drawn 2", 1, std::chrono::seconds(10)));
+    EXPECT_TRUE(Reported(*pixelWatch, pixelsChanged, std::chrono::seconds(5)))
+        << "the pixel change";
 }
 
 TEST(SwayTree, TheOuterFrameTakesInTheTitleBarAndOwnWindowsAreKnown) {
