@@ -26,9 +26,11 @@ struct WaylandOutput {
     int pixelHeight = 0;
     int scale = 1;
     int transform = 0; // WL_OUTPUT_TRANSFORM_*
-    // The size in layout units, as windows and the user's numbers count.
-    int LogicalWidth() const { return scale > 0 ? pixelWidth / scale : pixelWidth; }
-    int LogicalHeight() const { return scale > 0 ? pixelHeight / scale : pixelHeight; }
+    // The size in layout units, as windows and the user's numbers count; a quarter turn
+    // (odd transforms) swaps the sides.
+    int LogicalWidth() const { return Side(transform % 2 != 0 ? pixelHeight : pixelWidth); }
+    int LogicalHeight() const { return Side(transform % 2 != 0 ? pixelWidth : pixelHeight); }
+    int Side(int pixels) const { return scale > 0 ? pixels / scale : pixels; }
 };
 
 class WaylandConnection {

@@ -98,7 +98,7 @@ SwaySession::SwaySession(const Options& options) {
     {
         std::ofstream out(config);
         out << "output HEADLESS-1 resolution " << options.width << "x" << options.height
-            << " position 0 0 scale 1\n"
+            << " position 0 0 scale " << options.scale << " transform " << options.transform << "\n"
             << "default_border normal 2\n"
             << "default_floating_border normal 2\n"
             << "focus_follows_mouse no\n"

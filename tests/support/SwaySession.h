@@ -17,6 +17,9 @@ public:
         int width = 1024;
         int height = 768;
         bool xwayland = false;
+        // The output's scale and transform ("normal", "90", "flipped"...).
+        int scale = 1;
+        std::string transform = "normal";
         // More sway configuration lines, e.g. "for_window [app_id=x] border none".
         std::string config;
     };

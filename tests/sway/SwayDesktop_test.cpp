@@ -137,6 +137,48 @@ TEST_F(SwayFixture, TheWatchReportsATitleChangeAndAPixelChange) {
         << "the pixel change";
 }
 
+// An output at scale 2: the rectangle is in layout units, and the frame has exactly its size,
+// sampled from the output's pixels.
+class SwayScaledOutput : public SwayFixture {
+    void Configure(SwaySession::Options& options) override { options.scale = 2; }
+};
+
+TEST_F(SwayScaledOutput, TheFrameHasTheSizeAskedForAndTheWindowsPixels) {
+    const auto [target, window] = StartTarget({"--size", "200x150"});
+    ASSERT_NE(window, kNoWindow);
+    const auto view = m_sway->FindView(target->Process().Pid());
+    ASSERT_TRUE(view);
+    const int border = (view->w - 200) / 2;
+    const sample_target::Box box = MarkerBox(0, 200, 150);
+    ScreenBitmap frame;
+    std::string error;
+    ASSERT_TRUE(
+        m_desktop->GrabWindowPixels(window, border, view->decoHeight, 200, 150, frame, error))
+        << error;
+    ASSERT_EQ(frame.width, 200);
+    ASSERT_EQ(frame.height, 150);
+    for (int y = 0; y < 150; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            ASSERT_EQ(PixelAt(frame, x, y), box.Contains(x, y) ? MarkerColour(0) : LayerColour(0))
+                << x << "," << y;
+        }
+    }
+}
+
+// A rotated output: refused with a message, never a frame turned on its side.
+class SwayRotatedOutput : public SwayFixture {
+    void Configure(SwaySession::Options& options) override { options.transform = "90"; }
+};
+
+TEST_F(SwayRotatedOutput, AGrabIsRefusedWithAMessage) {
+    const auto [target, window] = StartTarget({"--size", "200x150"});
+    ASSERT_NE(window, kNoWindow);
+    ScreenBitmap frame;
+    std::string error;
+    EXPECT_FALSE(m_desktop->GrabWindowPixels(window, 0, 0, 20, 20, frame, error));
+    EXPECT_NE(error.find("rotated"), std::string::npos) << error;
+}
+
 TEST(SwayTree, TheOuterFrameTakesInTheTitleBarAndOwnWindowsAreKnown) {
     const std::string tree = R"({"id":1,"type":"root","name":"root","nodes":[
         {"id":3,"type":"output","name":"HEADLESS-1","nodes":[

@@ -21,6 +21,9 @@ protected:
     static constexpr sample_target::Rgb kFocusedTitleEdge{0x4C, 0x78, 0x99};
     static constexpr sample_target::Rgb kFocusedTitleBar{0x28, 0x55, 0x77};
 
+    // The output as the test wants it.
+    virtual void Configure(SwaySession::Options&) {}
+
     void SetUp() override {
         if (const std::string why = SwaySession::Unavailable(); !why.empty()) {
             GTEST_SKIP() << why;
@@ -28,6 +31,7 @@ protected:
         SwaySession::Options options;
         // Sway gives a window that floats from the start no decoration of its own.
         options.config = "for_window [app_id=\"sample-target\"] border normal 2";
+        Configure(options);
         m_sway = std::make_unique<SwaySession>(options);
         ASSERT_EQ(m_sway->Error(), "");
         m_sway->ShareFolder(m_folder.Path());
