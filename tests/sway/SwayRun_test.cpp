@@ -27,6 +27,11 @@ struct RunCase {
     bool x11Target = false;
 };
 
+// Test names and failures show the case by its name.
+void PrintTo(const RunCase& run, std::ostream* out) {
+    *out << run.name;
+}
+
 // The frames folder's files, name and bytes.
 std::map<std::string, std::string> FilesIn(const std::string& dir) {
     std::map<std::string, std::string> files;
