@@ -167,6 +167,13 @@ void CCaptureDlg::OnStart() {
     if (m_bRunning) {
         EndRun({EndReason::Stopped, {}});
     }
+    if (!m_desktopNoticeShown) {
+        m_desktopNoticeShown = true;
+        const std::string notice = Platform().DesktopNotice();
+        if (!notice.empty()) {
+            AfxMessageBox(notice);
+        }
+    }
     m_sCurTitle = GetWindowText();
     m_sLastTitle = m_sCurTitle;
     SetDlgItemText(IDC_START, kLabelWaiting);

@@ -101,6 +101,9 @@ private:
     // With auto pause on, ends the wait after a key as soon as the target shows its next
     // layer.
     AutoPauseWait m_autoPause{*this};
+    // The desktop's notice (a Wayland desktop that keeps other windows from us) is shown at
+    // the first Start only.
+    bool m_desktopNoticeShown = false;
 };
 
 // The text of the information box.

@@ -42,6 +42,10 @@ bool CConfigDlg::OnInitDialog() {
     CheckDlgButton(IDC_RUN_LOG, app.m_bRunLog != 0);
     // Before this dialog shows: the window the user had in front when pressing Cfg.
     m_showTarget = Platform().GetLastForeignWindow();
+    // Where the desktop cannot do them (sway), the rectangle is typed.
+    const bool canPick = Platform().CanPickAndShow();
+    EnableDlgItem(IDC_PICK, canPick);
+    EnableDlgItem(IDC_SHOW, canPick);
 
     const bool byPicture = app.m_nStopRule == STOP_RULE_PICTURE;
     CheckDlgButton(IDC_STOP_TITLE, !byPicture);

@@ -22,6 +22,8 @@ public:
     virtual std::string GetItemText(int controlId) const = 0;
     virtual void SetCheck(int controlId, bool checked) = 0;
     virtual bool GetCheck(int controlId) const = 0;
+    // A disabled control shows greyed and takes no clicks or keys (EnableWindow).
+    virtual void EnableItem(int controlId, bool enabled) = 0;
     // Drop-down lists: an item appended at the end (CB_ADDSTRING), the chosen item set
     // (CB_SETCURSEL; -1 for none) and read (CB_GETCURSEL; -1 when none is chosen).
     virtual void AddListItem(int controlId, const std::string& text) = 0;

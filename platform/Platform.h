@@ -44,9 +44,11 @@ public:
     virtual ~IOutline() = default;
 };
 
-class IPlatform {
+// The desktop face: other applications' windows. A backend may give only this face (sway's) and
+// leave our own windows to another (FLTK under XWayland); the composition root pairs them.
+class IDesktop {
 public:
-    virtual ~IPlatform() = default;
+    virtual ~IDesktop() = default;
 
     // Windows of other applications.
     // The window the user activated last; kNoWindow when there is none.
@@ -119,7 +121,17 @@ public:
     // The window of another application that the user worked in last: the topmost one below
     // our own windows (panels, docks and the desktop left out); kNoWindow when there is none.
     virtual WindowId GetLastForeignWindow() = 0;
+    // Whether PickDrag and ShowOutline work on this desktop; the dialog offers them only then.
+    virtual bool CanPickAndShow() { return true; }
 
+    // Something the user must know before a run on this desktop (one that lets no program read
+    // or key other windows, say); empty when there is nothing to say.
+    virtual std::string DesktopNotice() { return {}; }
+};
+
+// Both faces: the desktop above, and our own windows and the process below.
+class IPlatform : public IDesktop {
+public:
     // The process.
     // Milliseconds on a clock that only goes forward, from any start.
     virtual std::int64_t MonotonicMs();

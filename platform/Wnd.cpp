@@ -26,6 +26,12 @@ void CWnd::CheckDlgButton(int controlId, bool checked) {
     }
 }
 
+void CWnd::EnableDlgItem(int controlId, bool enabled) {
+    if (m_peer != nullptr) {
+        m_peer->EnableItem(controlId, enabled);
+    }
+}
+
 bool CWnd::IsDlgButtonChecked(int controlId) const {
     return m_peer != nullptr && m_peer->GetCheck(controlId);
 }

@@ -36,6 +36,7 @@ public:
     std::string GetDlgItemText(int controlId) const;
     void CheckDlgButton(int controlId, bool checked);         // BM_SETCHECK
     bool IsDlgButtonChecked(int controlId) const;             // BM_GETCHECK
+    void EnableDlgItem(int controlId, bool enabled);          // EnableWindow
     void AddListItem(int controlId, const std::string& text); // CB_ADDSTRING
     void SetListSelection(int controlId, int index);          // CB_SETCURSEL
     int GetListSelection(int controlId) const;                // CB_GETCURSEL: -1 for none

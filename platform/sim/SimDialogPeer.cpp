@@ -111,7 +111,18 @@ void SimDialogPeer::DefaultSysCommand(unsigned command) {
     dialog_input::DefaultSysCommand(m_owner, command);
 }
 
+void SimDialogPeer::EnableItem(int controlId, bool enabled) {
+    if (enabled) {
+        m_disabled.erase(controlId);
+    } else {
+        m_disabled.insert(controlId);
+    }
+}
+
 void SimDialogPeer::Click(int controlId) {
+    if (!ItemEnabled(controlId)) {
+        return; // a greyed button takes no click
+    }
     dialog_input::ClickButton(m_owner, controlId);
 }
 

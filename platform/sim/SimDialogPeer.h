@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     std::string GetItemText(int controlId) const override;
     void SetCheck(int controlId, bool checked) override;
     bool GetCheck(int controlId) const override;
+    void EnableItem(int controlId, bool enabled) override;
+    bool ItemEnabled(int controlId) const { return m_disabled.count(controlId) == 0; }
     void AddListItem(int controlId, const std::string& text) override;
     void SetListSelection(int controlId, int index) override;
     int GetListSelection(int controlId) const override;
@@ -75,6 +78,7 @@ private:
     std::string m_caption;
     std::map<int, std::string> m_texts;
     std::map<int, bool> m_checks;
+    std::set<int> m_disabled;
     struct List {
         std::vector<std::string> items;
         int selection = -1;

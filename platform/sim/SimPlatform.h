@@ -112,6 +112,8 @@ public:
     void SetPickScript(std::function<bool(PickedDrag&, std::string&)> script) {
         m_pickScript = std::move(script);
     }
+    // Whether this desktop offers Pick and Show (sway does not).
+    bool pickAndShow = true;
     // Every outline shown so far, in order; the program's hold on each decides `shown`.
     const std::vector<SimOutline>& Outlines() const { return *m_outlines; }
 
@@ -143,6 +145,7 @@ public:
     bool PickDrag(PickedDrag& drag, std::string& error) override;
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override;
+    bool CanPickAndShow() override { return pickAndShow; }
     bool IsOwnWindow(WindowId window) override;
     std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
                                                   const DialogTemplate& dialog) override;

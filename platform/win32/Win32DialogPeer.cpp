@@ -176,6 +176,14 @@ void Win32DialogPeer::SetCheck(int controlId, bool checked) {
     }
 }
 
+void Win32DialogPeer::EnableItem(int controlId, bool enabled) {
+    if (m_hwnd != nullptr) {
+        if (const HWND item = GetDlgItem(m_hwnd, controlId)) {
+            EnableWindow(item, enabled ? TRUE : FALSE);
+        }
+    }
+}
+
 bool Win32DialogPeer::GetCheck(int controlId) const {
     return m_hwnd != nullptr &&
            SendDlgItemMessageA(m_hwnd, controlId, BM_GETCHECK, 0, 0) == BST_CHECKED;

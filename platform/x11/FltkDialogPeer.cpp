@@ -213,6 +213,16 @@ void FltkDialogPeer::SetCheck(int controlId, bool checked) {
     }
 }
 
+void FltkDialogPeer::EnableItem(int controlId, bool enabled) {
+    if (const Item* item = FindItem(controlId)) {
+        if (enabled) {
+            item->widget->activate();
+        } else {
+            item->widget->deactivate();
+        }
+    }
+}
+
 bool FltkDialogPeer::GetCheck(int controlId) const {
     const Item* item = FindItem(controlId);
     return item != nullptr && GetControlCheck(*item->control, *item->widget);

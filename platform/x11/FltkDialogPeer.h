@@ -38,6 +38,7 @@ public:
     std::string GetItemText(int controlId) const override;
     void SetCheck(int controlId, bool checked) override;
     bool GetCheck(int controlId) const override;
+    void EnableItem(int controlId, bool enabled) override;
     void AddListItem(int controlId, const std::string& text) override;
     void SetListSelection(int controlId, int index) override;
     int GetListSelection(int controlId) const override;

@@ -32,6 +32,9 @@ public:
     bool PickDrag(PickedDrag& drag, std::string& error) override;
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override;
+    // What Start tells the user first on this desktop; set by the entry point.
+    void SetDesktopNotice(std::string notice) { m_notice = std::move(notice); }
+    std::string DesktopNotice() override { return m_notice; }
 
     std::string GetModuleFileName() override;
     std::string GetCurrentDirectory() override;
@@ -46,4 +49,5 @@ public:
 private:
     std::unique_ptr<X11Windows> m_windows;
     std::unique_ptr<FltkUi> m_ui;
+    std::string m_notice;
 };

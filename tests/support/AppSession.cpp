@@ -522,7 +522,11 @@ bool AppSession::Launch(std::chrono::milliseconds timeout) {
     std::vector<std::string> argv = m_runner.launcher;
     argv.insert(argv.end(), m_launcher.begin(), m_launcher.end());
     argv.push_back(ProgramPath());
-    std::vector<std::string> environment = m_runner.environment;
+    // The program on this X server alone, even when the tests run inside a Wayland session
+    // (which would make the program look to the compositor); names without "=" are removed.
+    std::vector<std::string> environment = {"WAYLAND_DISPLAY", "SWAYSOCK"};
+    environment.insert(environment.end(), m_runner.environment.begin(),
+                       m_runner.environment.end());
     environment.push_back(m_server->DisplayEnv());
     m_app = ChildProcess(argv, environment, -1, m_folder / "layercopier.log", m_folder.Path());
     Display* display = m_user->XDisplay();

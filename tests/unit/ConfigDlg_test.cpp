@@ -465,3 +465,20 @@ TEST_F(ConfigDlgTest, TypedKeysAreStoredNormalisedAndWrongOnesKeepTheDialogOpen)
 }
 
 } // namespace
+
+namespace {
+// A desktop that cannot pick or outline (sway): both buttons are greyed, and the typed
+// rectangle is all there is.
+TEST_F(ConfigDlgTest, PickAndShowAreDisabledWhereTheDesktopCannotDoThem) {
+    for (const bool offered : {true, false}) {
+        sim.pickAndShow = offered;
+        Run([&](SimDialogPeer& dlg) {
+            EXPECT_EQ(dlg.ItemEnabled(IDC_PICK), offered);
+            EXPECT_EQ(dlg.ItemEnabled(IDC_SHOW), offered);
+            dlg.Type(IDC_X, "7");
+            dlg.PressEnter();
+        });
+        EXPECT_EQ(app.m_nX, 7);
+    }
+}
+} // namespace

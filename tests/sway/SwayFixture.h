@@ -1,0 +1,76 @@
+// A headless sway with the Wayland sample target in it, and the sway desktop backend of this
+// process connected to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SampleTargetProcess.h"
+#include "SwaySession.h"
+#include "TempDir.h"
+#include "platform/sway/SwayDesktop.h"
+#include "tools/SampleTargetLayout.h"
+
+class SwayFixture : public ::testing::Test {
+protected:
+    // Sway's colours for the focused window's title bar: its edge and its inside
+    // (client.focused).
+    static constexpr sample_target::Rgb kFocusedTitleEdge{0x4C, 0x78, 0x99};
+    static constexpr sample_target::Rgb kFocusedTitleBar{0x28, 0x55, 0x77};
+
+    // The output as the test wants it.
+    virtual void Configure(SwaySession::Options&) {}
+
+    void SetUp() override {
+        if (const std::string why = SwaySession::Unavailable(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        SwaySession::Options options;
+        // Sway gives a window that floats from the start no decoration of its own.
+        options.config = "for_window [app_id=\"sample-target\"] border normal 2";
+        Configure(options);
+        m_sway = std::make_unique<SwaySession>(options);
+        ASSERT_EQ(m_sway->Error(), "");
+        m_sway->ShareFolder(m_folder.Path());
+        m_sway->EnterHere();
+        m_desktop = std::make_unique<SwayDesktop>(
+            [](int, std::function<void()>) { return std::shared_ptr<void>(); });
+        std::string error;
+        ASSERT_TRUE(m_desktop->Open(error)) << error;
+    }
+
+    void TearDown() override {
+        m_desktop.reset();
+        m_targets.clear();
+        m_sway.reset();
+    }
+
+    // A Wayland sample target; its window id (the view) once it shows.
+    std::pair<SampleTargetProcess*, WindowId> StartTarget(std::vector<std::string> args) {
+        const std::string log = m_folder / ("target" + std::to_string(m_targets.size()) + ".log");
+        SampleTargetProcess::Launch launch;
+        launch.launcher = m_sway->Launcher();
+        launch.environment = m_sway->Environment();
+        m_targets.push_back(std::make_unique<SampleTargetProcess>(
+            std::string(LC_BUILD_DIR) + "/sample-target-wayland", "LC_UNUSED=", log,
+            std::move(args), launch));
+        SampleTargetProcess& target = *m_targets.back();
+        EXPECT_TRUE(target.WaitReady()) << "the Wayland sample target did not come up";
+        const auto view = m_sway->WaitForView(target.Process().Pid());
+        EXPECT_TRUE(view.has_value());
+        return {&target, view ? static_cast<WindowId>(view->id) : kNoWindow};
+    }
+
+    static sample_target::Rgb PixelAt(const ScreenBitmap& frame, int x, int y) {
+        const std::uint8_t* p = frame.Row(y) + x * 4;
+        return {p[2], p[1], p[0]};
+    }
+
+    TempDir m_folder;
+    std::unique_ptr<SwaySession> m_sway;
+    std::unique_ptr<SwayDesktop> m_desktop;
+    std::vector<std::unique_ptr<SampleTargetProcess>> m_targets;
+};
