@@ -12,7 +12,7 @@
 #include <zlib.h>
 
 #include "imaging/PixelFormat.h"
-#include "imaging/PngStream.h"
+#include "imaging/png/PngStream.h"
 #include "platform/AtomicFile.h"
 
 namespace {

@@ -16,8 +16,8 @@ enum class PngRowFilter { None, Sub, Up, Average, Paeth, Adaptive };
 enum class PngZlibStrategy { Default, Runs, HuffmanOnly };
 
 // Who compresses the rows: zlib through libpng, with the level, strategy and row filter asked
-// for; or the project's own coder (imaging/DeflateStrip.h) in strips of rows on several threads,
-// which always uses the Up filter and looks for no repeats but those one pixel apart.
+// for; or the project's own coder (imaging/png/DeflateStrip.h) in strips of rows on several
+// threads, which always uses the Up filter and looks for no repeats but those one pixel apart.
 enum class PngDeflater { Zlib, Strips };
 
 // How the encoder works: zlib level (0 to 9), row filter and strategy for zlib; the threads for

@@ -1,4 +1,4 @@
-#include "imaging/DeflateStrip.h"
+#include "imaging/png/DeflateStrip.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "imaging/DeflateStrip.h"
+#include "imaging/png/DeflateStrip.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "imaging/HuffmanCode.h"
+#include "imaging/png/HuffmanCode.h"
 
 namespace deflating {
 

@@ -1,4 +1,4 @@
-#include "imaging/PngScanlines.h"
+#include "imaging/png/PngScanlines.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "imaging/PngStream.h"
+#include "imaging/png/PngStream.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +10,9 @@
 
 #include <zlib.h>
 
-#include "imaging/Adler32.h"
-#include "imaging/DeflateStrip.h"
-#include "imaging/PngScanlines.h"
+#include "imaging/png/Adler32.h"
+#include "imaging/png/DeflateStrip.h"
+#include "imaging/png/PngScanlines.h"
 
 namespace {
 
