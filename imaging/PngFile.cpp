@@ -108,6 +108,14 @@ int ZlibStrategy(PngZlibStrategy strategy) {
     return Z_DEFAULT_STRATEGY;
 }
 
+PngCoding StripCoding(const PngEncoding& encoding) {
+    PngCoding coding;
+    coding.level = encoding.effort;
+    coding.filter = encoding.filter == PngRowFilter::Adaptive ? kChooseFilter
+                                                              : static_cast<int>(encoding.filter);
+    return coding;
+}
+
 // One row of blue, green, red (and for 32 bits a fourth byte) as red, green, blue, in one plain
 // pass: measured a little faster than libpng's swap and strip transforms (7 % of a stored save).
 template <int kBytes> void BgrToRgb(const std::uint8_t* row, int width, std::uint8_t* rgb) {
@@ -242,6 +250,12 @@ bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& erro
     return WritePngFileWith(path, frame, kPngCaptureEncoding, error);
 }
 
+bool WritePngFile(const char* path, const ScreenBitmap& frame, int effort, std::string& error) {
+    PngEncoding encoding = kPngCaptureEncoding;
+    encoding.effort = effort;
+    return WritePngFileWith(path, frame, encoding, error);
+}
+
 bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEncoding& encoding,
                       std::string& error) {
     const std::string name = path ? path : "";
@@ -266,7 +280,7 @@ bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEnco
     PngStreamMemory fresh;
     PngStreamMemory& memory = keptInUse.owns_lock() ? kept : fresh;
     if (!buffer || (!strips && frame.bitsPerPixel >= 16 && !rowBuffer) ||
-        (strips && !DeflateFrame(frame, encoding.threads, memory))) {
+        (strips && !DeflateFrame(frame, encoding.threads, memory, StripCoding(encoding)))) {
         return fail("cannot encode " + name + ": out of memory");
     }
     AtomicFile file(name);

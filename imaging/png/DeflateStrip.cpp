@@ -11,19 +11,28 @@ namespace deflating {
 namespace {
 
 constexpr int kLiteralLengthSymbols = 286; // 0-255 bytes, 256 end of block, 257-285 lengths
+constexpr int kDistanceSymbols = 30;
 constexpr int kEndOfBlock = 256;
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 258;
+constexpr std::uint32_t kWindow = 32768;
 // Literal codes of at most 14 bits let four of them share one 64-bit store (4 x 14 + 7 bits).
 constexpr int kMaxLiteralBits = 14;
+constexpr int kMaxDistanceBits = 15;
 constexpr int kMaxCodeLengthBits = 7;
 constexpr std::size_t kMaxStored = 65535;
 // Each stored block costs 5 bytes besides its data, and one more where it starts mid-byte.
 constexpr std::size_t kStoredBlockCost = 6;
 // The bit writer stores 8 bytes at a time, past the last byte it means to write.
 constexpr std::size_t kStoreSlack = 16;
-// Distances 1 to 4 have distance codes 0 to 3 of their own, with no extra bits.
-constexpr int kMaxDistanceCodes = 4;
+
+// The match finder's hash of 4-byte groups, and how far the chains are followed at kSmallest.
+constexpr int kHashBits = 15;
+constexpr int kChainDepth = 24;
+// A match this long is taken at once, without looking for a longer one.
+constexpr std::size_t kGoodEnough = 64;
+// Blocks smaller than this are not cut in two: a second code table costs about 100 bytes.
+constexpr std::size_t kLeastSplit = 16 * 1024;
 
 // Length symbol and extra bits of each match length (RFC 1951, 3.2.5).
 struct LengthCode {
@@ -52,6 +61,64 @@ constexpr std::array<LengthCode, kMaxMatch + 1> kLengthCodes = MakeLengthCodes()
 int ExtraBitsOf(int lengthSymbol) {
     return lengthSymbol < 265 || lengthSymbol == 285 ? 0 : (lengthSymbol - 261) / 4;
 }
+
+// Distance symbols (RFC 1951, 3.2.5): their first distance and extra bits.
+constexpr std::uint8_t kDistanceExtraBits[kDistanceSymbols] = {
+    0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<std::uint16_t, kDistanceSymbols> MakeDistanceBases() {
+    std::array<std::uint16_t, kDistanceSymbols> bases{};
+    int base = 1;
+    for (int s = 0; s < kDistanceSymbols; ++s) {
+        bases[s] = static_cast<std::uint16_t>(base);
+        base += 1 << kDistanceExtraBits[s];
+    }
+    return bases;
+}
+constexpr std::array<std::uint16_t, kDistanceSymbols> kDistanceBases = MakeDistanceBases();
+
+// The symbol of distance - 1 below 256 at [distance - 1], of larger ones at
+// [256 + ((distance - 1) >> 7)], as zlib looks them up.
+constexpr std::array<std::uint8_t, 512> MakeDistanceSymbols() {
+    std::array<std::uint8_t, 512> symbols{};
+    for (int s = 0; s < kDistanceSymbols; ++s) {
+        for (int d = kDistanceBases[s]; d < kDistanceBases[s] + (1 << kDistanceExtraBits[s]); ++d) {
+            const int at = d - 1 < 256 ? d - 1 : 256 + ((d - 1) >> 7);
+            symbols[at] = static_cast<std::uint8_t>(s);
+        }
+    }
+    return symbols;
+}
+constexpr std::array<std::uint8_t, 512> kDistanceSymbolTable = MakeDistanceSymbols();
+
+int DistanceSymbol(unsigned distance) {
+    return kDistanceSymbolTable[distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7)];
+}
+
+std::uint32_t Load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
+struct Frequencies {
+    std::array<std::uint32_t, kLiteralLengthSymbols> literal{};
+    std::array<std::uint32_t, kDistanceSymbols> distance{};
+
+    void Match(std::size_t length, unsigned distanceValue) {
+        ++literal[kLengthCodes[length].symbol];
+        ++distance[DistanceSymbol(distanceValue)];
+    }
+};
+
+namespace {
 
 // Bits collected in a 64-bit word and stored 8 bytes at a time; the caller keeps at most 63
 // bits pending between stores.
@@ -82,29 +149,48 @@ struct BitWriter {
     }
 };
 
-// Walks a block as the coder sends it: 8 bytes at a time as literals, unless all 8 equal the
-// bytes `distance` before them, which starts a repeat that goes on as far as the bytes do.
-// Counting and writing both walk this way, so the counts fit what is written. No repeat reaches
-// back past the block's start.
+// Bytes in a row are counted in four tables in turn, so that runs of one value do not wait on
+// the same counter; AddTo adds them up.
+struct LiteralCounter {
+    std::array<std::array<std::uint32_t, 256>, 4> count{};
+
+    void Literal(std::uint8_t byte) { ++count[0][byte]; }
+    void Literals(const std::uint8_t* p, std::size_t n) {
+        for (; n >= 4; n -= 4, p += 4) {
+            ++count[0][p[0]];
+            ++count[1][p[1]];
+            ++count[2][p[2]];
+            ++count[3][p[3]];
+        }
+        for (; n > 0; --n) {
+            ++count[0][*p++];
+        }
+    }
+    void AddTo(Frequencies& f) const {
+        for (int byte = 0; byte < 256; ++byte) {
+            f.literal[byte] += count[0][byte] + count[1][byte] + count[2][byte] + count[3][byte];
+        }
+    }
+};
+
+// Walks a block as the fastest effort sends it: 8 bytes at a time as literals, unless all 8
+// equal the bytes `distance` before them, which starts a repeat that goes on as far as the
+// bytes do. Counting and writing both walk this way, so the counts fit what is written. No
+// repeat reaches back past the block's start.
 template <typename Sink>
 void Walk(const std::uint8_t* data, std::size_t size, std::size_t distance, Sink& sink) {
-    const auto wordAt = [data](std::size_t at) {
-        std::uint64_t word;
-        std::memcpy(&word, data + at, sizeof word);
-        return word;
-    };
     std::size_t i = 0;
     for (; i < distance && i < size; ++i) {
         sink.Literal(data[i]);
     }
     while (size - i >= 8) {
-        if (wordAt(i) != wordAt(i - distance)) {
+        if (Load64(data + i) != Load64(data + i - distance)) {
             sink.Literals8(data + i);
             i += 8;
             continue;
         }
         std::size_t end = i + 8;
-        while (size - end >= 8 && wordAt(end) == wordAt(end - distance)) {
+        while (size - end >= 8 && Load64(data + end) == Load64(data + end - distance)) {
             end += 8;
         }
         while (end < size && data[end] == data[end - distance]) {
@@ -133,40 +219,18 @@ void SplitRepeat(const std::uint8_t* bytes, std::size_t length, Match match, Lit
     }
 }
 
-struct Counter {
-    // Bytes in a row are counted in four tables in turn, so that runs of one value do not wait
-    // on the same counter; Frequencies adds them up.
-    std::array<std::array<std::uint32_t, 256>, 4> literal{};
-    std::array<std::uint32_t, kLiteralLengthSymbols> frequency{};
-    std::uint32_t matches = 0;
+// Counts a run-only walk.
+struct RunCounter {
+    LiteralCounter literals;
+    Frequencies& frequencies;
+    unsigned distance;
 
-    void Literal(std::uint8_t byte) { ++literal[0][byte]; }
-    void Literals8(const std::uint8_t* p) {
-        ++literal[0][p[0]];
-        ++literal[1][p[1]];
-        ++literal[2][p[2]];
-        ++literal[3][p[3]];
-        ++literal[0][p[4]];
-        ++literal[1][p[5]];
-        ++literal[2][p[6]];
-        ++literal[3][p[7]];
-    }
+    void Literal(std::uint8_t byte) { literals.Literal(byte); }
+    void Literals8(const std::uint8_t* p) { literals.Literals(p, 8); }
     void Repeat(const std::uint8_t* bytes, std::size_t length) {
         SplitRepeat(
-            bytes, length,
-            [this](std::size_t part) {
-                ++frequency[kLengthCodes[part].symbol];
-                ++matches;
-            },
+            bytes, length, [this](std::size_t part) { frequencies.Match(part, distance); },
             [this](std::uint8_t byte) { Literal(byte); });
-    }
-    const std::uint32_t* Frequencies() {
-        for (int byte = 0; byte < 256; ++byte) {
-            frequency[byte] =
-                literal[0][byte] + literal[1][byte] + literal[2][byte] + literal[3][byte];
-        }
-        frequency[kEndOfBlock] = 1;
-        return frequency.data();
     }
 };
 
@@ -175,43 +239,6 @@ using PackedCode = std::uint32_t;
 PackedCode Pack(std::uint32_t code, std::uint32_t bits) {
     return code | bits << 16;
 }
-
-struct Writer {
-    BitWriter& out;
-    const PackedCode* literal;      // per byte value
-    const std::uint32_t* matchCode; // per match length: length code, extra bits, distance code
-    const std::uint8_t* matchBits;
-
-    void Put(PackedCode c) { out.Put(c & 0xFFFF, c >> 16); }
-    void Literal(std::uint8_t byte) {
-        Put(literal[byte]);
-        out.Store();
-    }
-    // Four codes of at most 14 bits joined first, then put at once: the shifts do not wait on
-    // one another.
-    void Literals4(const std::uint8_t* p) {
-        const PackedCode a = literal[p[0]], b = literal[p[1]], c = literal[p[2]], d = literal[p[3]];
-        const unsigned at1 = a >> 16, at2 = at1 + (b >> 16), at3 = at2 + (c >> 16);
-        const std::uint64_t joined = std::uint64_t{a & 0xFFFF} | std::uint64_t{b & 0xFFFF} << at1 |
-                                     std::uint64_t{c & 0xFFFF} << at2 |
-                                     std::uint64_t{d & 0xFFFF} << at3;
-        out.Put(joined, at3 + (d >> 16));
-        out.Store();
-    }
-    void Literals8(const std::uint8_t* p) {
-        Literals4(p);
-        Literals4(p + 4);
-    }
-    void Repeat(const std::uint8_t* bytes, std::size_t length) {
-        SplitRepeat(
-            bytes, length,
-            [this](std::size_t part) {
-                out.Put(matchCode[part], matchBits[part]);
-                out.Store();
-            },
-            [this](std::uint8_t byte) { Literal(byte); });
-    }
-};
 
 // The code lengths of both alphabets as the header sends them: runs of zeros (symbols 17 and
 // 18) and repeats of the length before (16) shortened.
@@ -256,10 +283,316 @@ int TokeniseLengths(const std::uint8_t* lengths, int count, LengthToken* tokens)
     return made;
 }
 
+// The Huffman codes of one block, fitted to its symbol counts, and the header that sends them.
+class BlockCode {
+public:
+    // Returns the block's size in bits, header and all.
+    std::uint64_t Plan(Frequencies& f) {
+        f.literal[kEndOfBlock] = 1;
+        huffman::CodeLengths(f.literal.data(), kLiteralLengthSymbols, kMaxLiteralBits,
+                             m_lengths.data());
+        m_literalCodes = kLiteralLengthSymbols;
+        while (m_lengths[m_literalCodes - 1] == 0) {
+            --m_literalCodes; // never below 257: the end of block has a code
+        }
+        // With no match at all the distance code still gets two symbols: an inflater wants
+        // a complete code, or one of one symbol.
+        std::uint8_t* distanceLengths = m_lengths.data() + m_literalCodes;
+        huffman::CodeLengths(f.distance.data(), kDistanceSymbols, kMaxDistanceBits,
+                             distanceLengths);
+        m_distanceCodes = kDistanceSymbols;
+        while (m_distanceCodes > 1 && distanceLengths[m_distanceCodes - 1] == 0) {
+            --m_distanceCodes;
+        }
+
+        m_tokenCount =
+            TokeniseLengths(m_lengths.data(), m_literalCodes + m_distanceCodes, m_tokens.data());
+        std::array<std::uint32_t, 19> tokenFrequency{};
+        for (int t = 0; t < m_tokenCount; ++t) {
+            ++tokenFrequency[m_tokens[t].symbol];
+        }
+        huffman::CodeLengths(tokenFrequency.data(), 19, kMaxCodeLengthBits, m_tokenLengths.data());
+        m_orderedLengths = 19;
+        while (m_tokenLengths[kCodeLengthOrder[m_orderedLengths - 1]] == 0) {
+            --m_orderedLengths;
+        }
+        m_orderedLengths = std::max(m_orderedLengths, 4);
+
+        std::uint64_t bits = 3 + 5 + 5 + 4 + 3 * m_orderedLengths;
+        for (int t = 0; t < m_tokenCount; ++t) {
+            bits +=
+                m_tokenLengths[m_tokens[t].symbol] + kExtraBitsOfLengthToken[m_tokens[t].symbol];
+        }
+        for (int s = 0; s < m_literalCodes; ++s) {
+            bits += std::uint64_t{f.literal[s]} *
+                    (m_lengths[s] + (s > kEndOfBlock ? ExtraBitsOf(s) : 0));
+        }
+        for (int s = 0; s < m_distanceCodes; ++s) {
+            bits += std::uint64_t{f.distance[s]} * (distanceLengths[s] + kDistanceExtraBits[s]);
+        }
+        return bits;
+    }
+
+    void WriteHeader(BitWriter& out) {
+        huffman::CanonicalCodes(m_lengths.data(), m_literalCodes, m_codes.data());
+        huffman::CanonicalCodes(m_lengths.data() + m_literalCodes, m_distanceCodes,
+                                m_distanceCodeBits.data());
+        std::array<std::uint16_t, 19> tokenCodes{};
+        huffman::CanonicalCodes(m_tokenLengths.data(), 19, tokenCodes.data());
+
+        out.Put(0b100, 3); // not the last block; BTYPE 10, dynamic codes
+        out.Put(m_literalCodes - 257, 5);
+        out.Put(m_distanceCodes - 1, 5);
+        out.Put(m_orderedLengths - 4, 4);
+        out.Store();
+        for (int i = 0; i < m_orderedLengths; ++i) {
+            out.Put(m_tokenLengths[kCodeLengthOrder[i]], 3);
+            out.Store();
+        }
+        for (int t = 0; t < m_tokenCount; ++t) {
+            const LengthToken token = m_tokens[t];
+            out.Put(tokenCodes[token.symbol], m_tokenLengths[token.symbol]);
+            out.Put(token.extra, kExtraBitsOfLengthToken[token.symbol]);
+            out.Store();
+        }
+    }
+
+    PackedCode Literal(int symbol) const { return Pack(m_codes[symbol], m_lengths[symbol]); }
+    // A match length's code followed by its extra bits, as value and bit count.
+    std::uint32_t LengthBits(std::size_t length, unsigned& count) const {
+        const LengthCode& lc = kLengthCodes[length];
+        count = m_lengths[lc.symbol] + lc.extraBits;
+        return m_codes[lc.symbol] | std::uint32_t{lc.extraValue} << m_lengths[lc.symbol];
+    }
+    // A distance's code followed by its extra bits, as value and bit count.
+    std::uint32_t DistanceBits(unsigned distance, unsigned& count) const {
+        const int s = DistanceSymbol(distance);
+        const unsigned length = m_lengths[m_literalCodes + s];
+        count = length + kDistanceExtraBits[s];
+        return m_distanceCodeBits[s] | (distance - kDistanceBases[s]) << length;
+    }
+
+private:
+    std::array<std::uint8_t, kLiteralLengthSymbols + kDistanceSymbols> m_lengths{};
+    int m_literalCodes = 0;
+    int m_distanceCodes = 0;
+    std::array<LengthToken, kLiteralLengthSymbols + kDistanceSymbols> m_tokens{};
+    int m_tokenCount = 0;
+    std::array<std::uint8_t, 19> m_tokenLengths{};
+    int m_orderedLengths = 0;
+    std::array<std::uint16_t, kLiteralLengthSymbols> m_codes{};
+    std::array<std::uint16_t, kDistanceSymbols> m_distanceCodeBits{};
+};
+
+// Writes literals through a per-byte table: four codes of at most 14 bits joined first, then
+// put at once, so that the shifts do not wait on one another.
+struct LiteralWriter {
+    BitWriter& out;
+    const PackedCode* literal;
+
+    void Put(PackedCode c) { out.Put(c & 0xFFFF, c >> 16); }
+    void Literal(std::uint8_t byte) {
+        Put(literal[byte]);
+        out.Store();
+    }
+    void Literals4(const std::uint8_t* p) {
+        const PackedCode a = literal[p[0]], b = literal[p[1]], c = literal[p[2]], d = literal[p[3]];
+        const unsigned at1 = a >> 16, at2 = at1 + (b >> 16), at3 = at2 + (c >> 16);
+        const std::uint64_t joined = std::uint64_t{a & 0xFFFF} | std::uint64_t{b & 0xFFFF} << at1 |
+                                     std::uint64_t{c & 0xFFFF} << at2 |
+                                     std::uint64_t{d & 0xFFFF} << at3;
+        out.Put(joined, at3 + (d >> 16));
+        out.Store();
+    }
+    void Literals8(const std::uint8_t* p) {
+        Literals4(p);
+        Literals4(p + 4);
+    }
+    void Literals(const std::uint8_t* p, std::size_t n) {
+        for (; n >= 4; n -= 4, p += 4) {
+            Literals4(p);
+        }
+        for (; n > 0; --n) {
+            Literal(*p++);
+        }
+    }
+};
+
+// Writes a run-only walk; every match is at the one distance.
+struct RunWriter : LiteralWriter {
+    const std::uint32_t* matchCode; // per match length: length code, extra bits, distance code
+    const std::uint8_t* matchBits;
+
+    void Repeat(const std::uint8_t* bytes, std::size_t length) {
+        SplitRepeat(
+            bytes, length,
+            [this](std::size_t part) {
+                out.Put(matchCode[part], matchBits[part]);
+                out.Store();
+            },
+            [this](std::uint8_t byte) { Literal(byte); });
+    }
+};
+
+std::uint32_t HashOf(std::uint32_t group) {
+    return (group * 0x9E3779B1u) >> (32 - kHashBits);
+}
+
+// Bytes from a and b that agree, up to limit.
+std::size_t Agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+    std::size_t n = 0;
+    while (n + 8 <= limit) {
+        const std::uint64_t diff = Load64(a + n) ^ Load64(b + n);
+        if (diff != 0) {
+            return n + static_cast<std::size_t>(__builtin_ctzll(diff) >> 3);
+        }
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) {
+        ++n;
+    }
+    return n;
+}
+
+// The block as matches and literals. window[0] is at place `base` of the piece; data starts
+// `history` bytes later. A match is taken where 4 bytes or more agree with bytes one pixel back
+// or with the last place their 4-byte group was seen (kDefault), or the longest of the chain of
+// places (kSmallest, with one step of lazy matching). Places are counted in the piece, so that
+// the tables hold across blocks; a place outside the window is not used.
+template <bool kChains>
+std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::size_t size,
+                        std::uint32_t base, unsigned pixel, MatchMemory& memory,
+                        Frequencies& frequencies) {
+    const std::uint8_t* data = window + history;
+    std::uint32_t* head = memory.head.get();
+    std::uint32_t* prev = memory.prev.get();
+    Token* tokens = memory.tokens.get();
+    std::size_t count = 0;
+    LiteralCounter literals;
+    const std::uint32_t start = base + static_cast<std::uint32_t>(history);
+    const auto insert = [&](std::size_t i) {
+        const std::uint32_t place = start + static_cast<std::uint32_t>(i);
+        std::uint32_t& first = head[HashOf(Load32(data + i))];
+        if constexpr (kChains) {
+            prev[place % kWindow] = first;
+        }
+        first = place;
+    };
+    // The longest match at i, with its distance; 0 when there is none of 4 bytes or more.
+    const auto longest = [&](std::size_t i, std::size_t limit, unsigned& distance) {
+        const std::uint32_t place = start + static_cast<std::uint32_t>(i);
+        const std::uint32_t group = Load32(data + i);
+        std::size_t best = 0;
+        if (i + history >= pixel && Load32(data + i - pixel) == group) {
+            best = 4 + Agreeing(data + i + 4, data + i + 4 - pixel, limit - 4);
+            distance = pixel;
+            if (best >= kGoodEnough) {
+                return best;
+            }
+        }
+        std::uint32_t candidate = head[HashOf(group)];
+        for (int depth = 0; depth < (kChains ? kChainDepth : 1); ++depth) {
+            if (candidate < base || candidate >= place || place - candidate > kWindow) {
+                break;
+            }
+            const std::uint8_t* at = window + (candidate - base);
+            if (Load32(at) == group) {
+                const std::size_t length = 4 + Agreeing(data + i + 4, at + 4, limit - 4);
+                if (length > best) {
+                    best = length;
+                    distance = place - candidate;
+                    if (best >= kGoodEnough) {
+                        break;
+                    }
+                }
+            }
+            if constexpr (kChains) {
+                const std::uint32_t next = prev[candidate % kWindow];
+                if (next >= candidate) {
+                    break; // a stale entry from other data
+                }
+                candidate = next;
+            }
+        }
+        return best;
+    };
+
+    std::size_t literalStart = 0;
+    std::size_t i = 0;
+    while (i + 4 <= size) {
+        const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
+        unsigned distance = 0;
+        std::size_t length = longest(i, limit, distance);
+        if (length == 0) {
+            insert(i);
+            literals.Literal(data[i]);
+            ++i;
+            continue;
+        }
+        if constexpr (kChains) {
+            // One step of lazy matching: a longer match one byte on wins over this one.
+            if (length < kGoodEnough && i + 5 <= size) {
+                unsigned nextDistance = 0;
+                const std::size_t next =
+                    longest(i + 1, std::min<std::size_t>(kMaxMatch, size - i - 1), nextDistance);
+                if (next > length) {
+                    insert(i);
+                    literals.Literal(data[i]);
+                    ++i;
+                    length = next;
+                    distance = nextDistance;
+                }
+            }
+        }
+        tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
+                           static_cast<std::uint16_t>(length),
+                           static_cast<std::uint16_t>(distance)};
+        frequencies.Match(length, distance);
+        if constexpr (kChains) {
+            const std::size_t end = std::min(i + length, size - 3);
+            for (std::size_t k = i; k < end; ++k) {
+                insert(k);
+            }
+        } else {
+            insert(i);
+        }
+        i += length;
+        literalStart = i;
+    }
+    literals.Literals(data + literalStart, size - literalStart);
+    literals.AddTo(frequencies);
+    tokens[count++] = {static_cast<std::uint32_t>(size - literalStart), 0, 0};
+    return count;
+}
+
+// Recounts the symbols of tokens over data, for a part of a block.
+void CountTokens(const std::uint8_t* data, const Token* tokens, std::size_t count,
+                 Frequencies& frequencies) {
+    LiteralCounter literals;
+    for (std::size_t t = 0; t < count; ++t) {
+        literals.Literals(data, tokens[t].literals);
+        data += tokens[t].literals + tokens[t].length;
+        if (tokens[t].length != 0) {
+            frequencies.Match(tokens[t].length, tokens[t].distance);
+        }
+    }
+    literals.AddTo(frequencies);
+}
+
+std::uint64_t PlannedBits(Frequencies frequencies) {
+    BlockCode code;
+    return code.Plan(frequencies);
+}
+
 } // namespace
 
+StripCoder::StripCoder(ByteBuffer& out, int level, MatchMemory* memory)
+    : m_out(out), m_level(memory != nullptr ? std::clamp(level, kFastest, kSmallest) : kFastest),
+      m_memory(memory) {}
+
 std::size_t StripCoder::MaxBytes(std::size_t input, std::size_t blocks) {
-    return input + kStoredBlockCost * (input / kMaxStored + 2 * blocks + 1) + kStoreSlack;
+    // kSmallest may cut each block in two.
+    return input + kStoredBlockCost * (input / kMaxStored + 4 * blocks + 1) + kStoreSlack;
 }
 
 std::uint8_t* StripCoder::Reserve(std::uint64_t bits) {
@@ -270,96 +603,133 @@ void StripCoder::CommitTo(const std::uint8_t* at) {
     m_out.Commit(static_cast<std::size_t>(at - m_out.Data()) - m_out.Size());
 }
 
-void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size, int distance) {
-    Counter counter;
+void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size, int distance,
+                          std::size_t history) {
+    if (m_level == kFastest) {
+        AddRunsBlock(data, size, distance);
+    } else {
+        AddMatchedBlock(data, size, distance, history);
+    }
+    m_position += static_cast<std::uint32_t>(size);
+}
+
+void StripCoder::AddRunsBlock(const std::uint8_t* data, std::size_t size, int distance) {
+    Frequencies frequencies;
+    RunCounter counter{{}, frequencies, static_cast<unsigned>(distance)};
     Walk(data, size, static_cast<std::size_t>(distance), counter);
-    const std::uint32_t* frequency = counter.Frequencies();
-
-    std::array<std::uint8_t, kLiteralLengthSymbols + kMaxDistanceCodes> lengths{};
-    huffman::CodeLengths(frequency, kLiteralLengthSymbols, kMaxLiteralBits, lengths.data());
-    int literalCodes = kLiteralLengthSymbols;
-    while (lengths[literalCodes - 1] == 0) {
-        --literalCodes; // never below 257: the end of block has a code
-    }
-    // The distance code: one bit for the distance in use, and one for another (code 0, or code 1
-    // when the distance is 1), so that the code is complete.
-    std::uint8_t* distanceLengths = lengths.data() + literalCodes;
-    const int distanceCode = distance - 1;
-    const int distanceCodes = std::max(distanceCode, 1) + 1;
-    distanceLengths[0] = 1;
-    distanceLengths[distanceCodes - 1] = 1;
-
-    std::array<LengthToken, kLiteralLengthSymbols + kMaxDistanceCodes> tokens{};
-    const int tokenCount =
-        TokeniseLengths(lengths.data(), literalCodes + distanceCodes, tokens.data());
-    std::array<std::uint32_t, 19> tokenFrequency{};
-    for (int t = 0; t < tokenCount; ++t) {
-        ++tokenFrequency[tokens[t].symbol];
-    }
-    std::array<std::uint8_t, 19> tokenLengths{};
-    huffman::CodeLengths(tokenFrequency.data(), 19, kMaxCodeLengthBits, tokenLengths.data());
-    int orderedLengths = 19;
-    while (tokenLengths[kCodeLengthOrder[orderedLengths - 1]] == 0) {
-        --orderedLengths;
-    }
-    orderedLengths = std::max(orderedLengths, 4);
-
-    // The block's size in bits, header and all, to weigh it against stored blocks.
-    std::uint64_t bits = 3 + 5 + 5 + 4 + 3 * orderedLengths;
-    for (int t = 0; t < tokenCount; ++t) {
-        bits += tokenLengths[tokens[t].symbol] + kExtraBitsOfLengthToken[tokens[t].symbol];
-    }
-    for (int s = 0; s < literalCodes; ++s) {
-        bits += std::uint64_t{frequency[s]} * (lengths[s] + (s > kEndOfBlock ? ExtraBitsOf(s) : 0));
-    }
-    bits += counter.matches; // the distance code's one bit
+    counter.literals.AddTo(frequencies);
+    BlockCode code;
+    const std::uint64_t bits = code.Plan(frequencies);
     const std::size_t storedBlocks = (size + kMaxStored - 1) / kMaxStored;
     if (bits >= (std::uint64_t{size} + 5 * storedBlocks) * 8 + 7) {
         AddStored(data, size);
         return;
     }
 
-    std::array<std::uint16_t, kLiteralLengthSymbols> codes{};
-    huffman::CanonicalCodes(lengths.data(), literalCodes, codes.data());
-    std::array<std::uint16_t, kMaxDistanceCodes> distanceCodeBits{};
-    huffman::CanonicalCodes(distanceLengths, distanceCodes, distanceCodeBits.data());
-    const std::uint32_t distanceBit = distanceCodeBits[distanceCode];
-    std::array<std::uint16_t, 19> tokenCodes{};
-    huffman::CanonicalCodes(tokenLengths.data(), 19, tokenCodes.data());
-
     BitWriter out{Reserve(bits), m_bits, m_bitCount};
-    out.Put(0b100, 3); // not the last block; BTYPE 10, dynamic codes
-    out.Put(literalCodes - 257, 5);
-    out.Put(distanceCodes - 1, 5);
-    out.Put(orderedLengths - 4, 4);
-    out.Store();
-    for (int i = 0; i < orderedLengths; ++i) {
-        out.Put(tokenLengths[kCodeLengthOrder[i]], 3);
-        out.Store();
-    }
-    for (int t = 0; t < tokenCount; ++t) {
-        const LengthToken token = tokens[t];
-        out.Put(tokenCodes[token.symbol], tokenLengths[token.symbol]);
-        out.Put(token.extra, kExtraBitsOfLengthToken[token.symbol]);
-        out.Store();
-    }
-
+    code.WriteHeader(out);
     std::array<PackedCode, 256> literal{};
     for (int byte = 0; byte < 256; ++byte) {
-        literal[byte] = Pack(codes[byte], lengths[byte]);
+        literal[byte] = code.Literal(byte);
     }
+    unsigned distanceBitCount = 0;
+    const std::uint32_t distanceBits =
+        code.DistanceBits(static_cast<unsigned>(distance), distanceBitCount);
     std::array<std::uint32_t, kMaxMatch + 1> matchCode{};
     std::array<std::uint8_t, kMaxMatch + 1> matchBits{};
     for (int length = kMinMatch; length <= kMaxMatch; ++length) {
-        const LengthCode& lc = kLengthCodes[length];
-        // The distance code's bit follows the extra bits.
-        matchCode[length] = codes[lc.symbol] | std::uint32_t{lc.extraValue} << lengths[lc.symbol] |
-                            distanceBit << (lengths[lc.symbol] + lc.extraBits);
-        matchBits[length] = static_cast<std::uint8_t>(lengths[lc.symbol] + lc.extraBits + 1);
+        unsigned lengthBitCount = 0;
+        const std::uint32_t lengthBits =
+            code.LengthBits(static_cast<std::size_t>(length), lengthBitCount);
+        matchCode[length] = lengthBits | distanceBits << lengthBitCount;
+        matchBits[length] = static_cast<std::uint8_t>(lengthBitCount + distanceBitCount);
     }
-    Writer writer{out, literal.data(), matchCode.data(), matchBits.data()};
+    RunWriter writer{{out, literal.data()}, matchCode.data(), matchBits.data()};
     Walk(data, size, static_cast<std::size_t>(distance), writer);
-    out.Put(codes[kEndOfBlock], lengths[kEndOfBlock]);
+    writer.Put(code.Literal(kEndOfBlock));
+    out.Store();
+
+    CommitTo(out.at);
+    m_bits = out.bits;
+    m_bitCount = out.count;
+}
+
+void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int distance,
+                                 std::size_t history) {
+    MatchMemory& memory = *m_memory;
+    if (!memory.head) {
+        memory.head.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
+        memory.prev.reset(new std::uint32_t[kWindow]());
+    }
+    if (memory.tokenCapacity < size / 4 + 2) {
+        memory.tokens.reset();
+        memory.tokenCapacity = 0;
+        memory.tokens.reset(new Token[size / 4 + 2]);
+        memory.tokenCapacity = size / 4 + 2;
+    }
+    history = std::min<std::size_t>({history, m_position, kWindow});
+    const std::uint32_t base = m_position - static_cast<std::uint32_t>(history);
+    Frequencies frequencies;
+    const std::size_t count =
+        m_level == kSmallest
+            ? FindMatches<true>(data - history, history, size, base,
+                                static_cast<unsigned>(distance), memory, frequencies)
+            : FindMatches<false>(data - history, history, size, base,
+                                 static_cast<unsigned>(distance), memory, frequencies);
+    const Token* tokens = memory.tokens.get();
+    if (m_level == kSmallest && size >= 2 * kLeastSplit) {
+        // Cut at the token nearest the middle; two code tables where they pay.
+        std::size_t at = 0, bytes = 0;
+        while (at + 1 < count && bytes + tokens[at].literals + tokens[at].length <= size / 2) {
+            bytes += tokens[at].literals + tokens[at].length;
+            ++at;
+        }
+        Frequencies first, second;
+        CountTokens(data, tokens, at, first);
+        CountTokens(data + bytes, tokens + at, count - at, second);
+        BlockCode whole;
+        Frequencies all = frequencies;
+        if (at > 0 && PlannedBits(first) + PlannedBits(second) + 8 < whole.Plan(all)) {
+            AddTokens(data, bytes, tokens, at, first);
+            AddTokens(data + bytes, size - bytes, tokens + at, count - at, second);
+            return;
+        }
+    }
+    AddTokens(data, size, tokens, count, frequencies);
+}
+
+void StripCoder::AddTokens(const std::uint8_t* data, std::size_t size, const Token* tokens,
+                           std::size_t count, Frequencies& frequencies) {
+    BlockCode code;
+    const std::uint64_t bits = code.Plan(frequencies);
+    const std::size_t storedBlocks = (size + kMaxStored - 1) / kMaxStored;
+    if (bits >= (std::uint64_t{size} + 5 * storedBlocks) * 8 + 7) {
+        AddStored(data, size);
+        return;
+    }
+    BitWriter out{Reserve(bits), m_bits, m_bitCount};
+    code.WriteHeader(out);
+    std::array<PackedCode, 256> literal{};
+    for (int byte = 0; byte < 256; ++byte) {
+        literal[byte] = code.Literal(byte);
+    }
+    LiteralWriter writer{out, literal.data()};
+    for (std::size_t t = 0; t < count; ++t) {
+        const Token token = tokens[t];
+        writer.Literals(data, token.literals);
+        data += token.literals;
+        if (token.length != 0) {
+            // At most 19 + 28 bits: one store.
+            unsigned lengthCount = 0, distanceCount = 0;
+            const std::uint32_t lengthBits = code.LengthBits(token.length, lengthCount);
+            const std::uint32_t distanceBits = code.DistanceBits(token.distance, distanceCount);
+            out.Put(lengthBits | std::uint64_t{distanceBits} << lengthCount,
+                    lengthCount + distanceCount);
+            out.Store();
+            data += token.length;
+        }
+    }
+    writer.Put(code.Literal(kEndOfBlock));
     out.Store();
 
     CommitTo(out.at);
