@@ -111,6 +111,7 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
     note(store.ExchangeOptional(bRead, &m_sNextKey, "m_sNextKey", kDefaultNextKey));
     note(store.ExchangeOptional(bRead, &m_nMaxFrames, "m_nMaxFrames", 0));
     note(store.ExchangeOptional(bRead, &m_bAutoPause, "m_bAutoPause", 0));
+    note(store.ExchangeOptional(bRead, &m_nPngLevel, "m_nPngLevel", kDefaultPngLevel));
     if (bRead) {
         ReplaceUnknownKeys();
     } else {
@@ -159,6 +160,7 @@ void CCaptureApp::SetDefaults() {
     m_sNextKey = kDefaultNextKey;
     m_nMaxFrames = 0;
     m_bAutoPause = 0;
+    m_nPngLevel = kDefaultPngLevel;
 }
 
 std::string CCaptureApp::SettingsFilePath() const {

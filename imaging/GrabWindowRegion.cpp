@@ -61,7 +61,7 @@ int SaveFrame(const char* path, const ScreenBitmap& frame, std::string& error) {
         return WriteJpegFile(path, frame, app.m_nJpgQuality, error) ? 1 : 0;
     }
     if (app.m_nImgType == IMAGE_TYPE_PNG) {
-        return WritePngFile(path, frame, error) ? 1 : 0;
+        return WritePngFile(path, frame, app.m_nPngLevel, error) ? 1 : 0;
     }
 
     Palette palette;

@@ -28,9 +28,9 @@ constexpr std::size_t kStoreSlack = 16;
 
 // The match finder's hash of 4-byte groups, and how far the chains are followed at kSmallest.
 constexpr int kHashBits = 15;
-constexpr int kChainDepth = 24;
+constexpr int kChainDepth = 48;
 // A match this long is taken at once, without looking for a longer one.
-constexpr std::size_t kGoodEnough = 64;
+constexpr std::size_t kGoodEnough = 128;
 // Blocks smaller than this are not cut in two: a second code table costs about 100 bytes.
 constexpr std::size_t kLeastSplit = 16 * 1024;
 
