@@ -29,6 +29,8 @@ constexpr std::size_t kStoreSlack = 16;
 // The match finder's hash of 4-byte groups, and how far the chains are followed at kSmallest.
 constexpr int kHashBits = 15;
 constexpr int kChainDepth = 48;
+// The places inside matches up to this long are remembered at kDefault.
+constexpr std::size_t kInsertWithin = 8;
 // A match this long is taken at once, without looking for a longer one.
 constexpr std::size_t kGoodEnough = 128;
 // Blocks smaller than this are not cut in two: a second code table costs about 100 bytes.
@@ -439,7 +441,8 @@ std::uint32_t HashOf(std::uint32_t group) {
 }
 
 // Bytes from a and b that agree, up to limit.
-std::size_t Agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+inline __attribute__((always_inline)) std::size_t
+Agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
     std::size_t n = 0;
     while (n + 8 <= limit) {
         const std::uint64_t diff = Load64(a + n) ^ Load64(b + n);
@@ -554,7 +557,12 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
                 insert(k);
             }
         } else {
-            insert(i);
+            // The places inside a short match too: in noise the next repeat often starts there.
+            const std::size_t end =
+                length <= kInsertWithin ? std::min(i + length, size - 3) : i + 1;
+            for (std::size_t k = i; k < end; ++k) {
+                insert(k);
+            }
         }
         i += length;
         literalStart = i;

@@ -2,11 +2,18 @@
 
 #include <cstring>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define LC_X86_DISPATCH 1
+#endif
+
 #include "imaging/png/RowFilter.h"
 
 namespace {
 
 constexpr int kZeroRow = 2;
+// The rows' buffers reach this far past the row: the vector conversion stores 16 bytes at a time.
+constexpr std::size_t kRowSlack = 16;
 
 // One row of blue, green, red (and for 32 bits a fourth byte) as red, green, blue.
 template <int kBytes> void BgrToRgb(const std::uint8_t* row, int width, std::uint8_t* rgb) {
@@ -17,6 +24,38 @@ template <int kBytes> void BgrToRgb(const std::uint8_t* row, int width, std::uin
     }
 }
 
+#if defined(LC_X86_DISPATCH)
+// Four pixels at a time, with one byte shuffle; stores up to 4 bytes past the row.
+__attribute__((target("ssse3"))) void BgrxToRgbSsse3(const std::uint8_t* row, int width,
+                                                     std::uint8_t* rgb) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 3 * x), _mm_shuffle_epi8(pixels, order));
+    }
+    BgrToRgb<4>(row + 4 * x, width - x, rgb + 3 * x);
+}
+
+bool HasSsse3() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#endif
+
+void BgrxToRgb(const std::uint8_t* row, int width, std::uint8_t* rgb) {
+#if defined(LC_X86_DISPATCH)
+    if (HasSsse3()) {
+        BgrxToRgbSsse3(row, width, rgb);
+        return;
+    }
+#endif
+    BgrToRgb<4>(row, width, rgb);
+}
+
 } // namespace
 
 PngScanlines::PngScanlines(const ScreenBitmap& frame, int filter)
@@ -25,7 +64,7 @@ PngScanlines::PngScanlines(const ScreenBitmap& frame, int filter)
           1 + static_cast<std::size_t>(frame.bitsPerPixel <= 8
                                            ? pixel::PackedRowBytes(frame.width, frame.bitsPerPixel)
                                            : std::int64_t{frame.width} * 3)) {
-    const std::size_t bytes = rowfilter::kRowPadding + m_lineBytes;
+    const std::size_t bytes = rowfilter::kRowPadding + m_lineBytes + kRowSlack;
     for (auto& row : m_rows) {
         row.reset(new std::uint8_t[bytes]());
     }
@@ -40,7 +79,7 @@ void PngScanlines::Load(int y, int slot) {
     std::uint8_t* out = RowIn(slot);
     switch (m_frame.bitsPerPixel) {
     case 32:
-        BgrToRgb<4>(row, m_frame.width, out);
+        BgrxToRgb(row, m_frame.width, out);
         break;
     case 24:
         BgrToRgb<3>(row, m_frame.width, out);

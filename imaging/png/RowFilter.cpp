@@ -59,36 +59,41 @@ void ApplyFrom(std::size_t from, Type type, const std::uint8_t* row, const std::
 
 #if defined(__SSE2__)
 
+// The vector helpers are small and called with constant filter types in the inner loops: left
+// as calls, they took a third of the filtering's time.
+#define LC_VECTOR_INLINE inline __attribute__((always_inline))
+
 // 16 bytes at a time, the pixel to the left read 16 bytes at an offset (the padding before the
 // row makes that valid at the start). SSE2 is part of every x86-64 processor.
 struct Vectors {
     __m128i x, a, b, c;
 };
 
-Vectors Load(const std::uint8_t* row, const std::uint8_t* above, std::size_t i, int pixelBytes) {
+LC_VECTOR_INLINE Vectors Load(const std::uint8_t* row, const std::uint8_t* above, std::size_t i,
+                              int pixelBytes) {
     const auto at = [](const std::uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     };
     return {at(row + i), at(row + i - pixelBytes), at(above + i), at(above + i - pixelBytes)};
 }
 
-__m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+LC_VECTOR_INLINE __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
-__m128i Abs16(__m128i v) {
+LC_VECTOR_INLINE __m128i Abs16(__m128i v) {
     return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
 }
 
 // Paeth's predictor on eight 16-bit lanes.
-__m128i Paeth16(__m128i a, __m128i b, __m128i c) {
+LC_VECTOR_INLINE __m128i Paeth16(__m128i a, __m128i b, __m128i c) {
     const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
     const __m128i pa = Abs16(bc), pb = Abs16(ac), pc = Abs16(_mm_add_epi16(bc, ac));
     const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
     return Select(notA, Select(_mm_cmpgt_epi16(pb, pc), c, b), a);
 }
 
-__m128i PaethPrediction(const Vectors& v) {
+LC_VECTOR_INLINE __m128i PaethPrediction(const Vectors& v) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = Paeth16(_mm_unpacklo_epi8(v.a, zero), _mm_unpacklo_epi8(v.b, zero),
                                 _mm_unpacklo_epi8(v.c, zero));
@@ -97,8 +102,8 @@ __m128i PaethPrediction(const Vectors& v) {
     return _mm_packus_epi16(low, high);
 }
 
-__m128i Residual(Type type, const Vectors& v) {
-    switch (type) {
+template <Type kType> LC_VECTOR_INLINE __m128i Residual(const Vectors& v) {
+    switch (kType) {
     case kSub:
         return _mm_sub_epi8(v.x, v.a);
     case kUp:
@@ -117,7 +122,7 @@ __m128i Residual(Type type, const Vectors& v) {
 }
 
 // |byte| read as signed, summed into two 64-bit lanes.
-__m128i AddMagnitudes(__m128i sum, __m128i r) {
+LC_VECTOR_INLINE __m128i AddMagnitudes(__m128i sum, __m128i r) {
     const __m128i magnitude = _mm_min_epu8(r, _mm_sub_epi8(_mm_setzero_si128(), r));
     return _mm_add_epi64(sum, _mm_sad_epu8(magnitude, _mm_setzero_si128()));
 }
@@ -137,10 +142,10 @@ std::size_t CostsVector(const std::uint8_t* row, const std::uint8_t* above, std:
     for (; i + 16 <= size; i += 16) {
         const Vectors v = Load(row, above, i, pixelBytes);
         sum[kNone] = AddMagnitudes(sum[kNone], v.x);
-        sum[kSub] = AddMagnitudes(sum[kSub], Residual(kSub, v));
-        sum[kUp] = AddMagnitudes(sum[kUp], Residual(kUp, v));
-        sum[kAverage] = AddMagnitudes(sum[kAverage], Residual(kAverage, v));
-        sum[kPaeth] = AddMagnitudes(sum[kPaeth], Residual(kPaeth, v));
+        sum[kSub] = AddMagnitudes(sum[kSub], Residual<kSub>(v));
+        sum[kUp] = AddMagnitudes(sum[kUp], Residual<kUp>(v));
+        sum[kAverage] = AddMagnitudes(sum[kAverage], Residual<kAverage>(v));
+        sum[kPaeth] = AddMagnitudes(sum[kPaeth], Residual<kPaeth>(v));
     }
     for (int t = 0; t < kTypes; ++t) {
         costs[t] = Total(sum[t]);
@@ -148,14 +153,32 @@ std::size_t CostsVector(const std::uint8_t* row, const std::uint8_t* above, std:
     return i;
 }
 
-std::size_t ApplyVector(Type type, const std::uint8_t* row, const std::uint8_t* above,
-                        std::size_t size, int pixelBytes, std::uint8_t* out) {
+template <Type kType>
+std::size_t ApplyVector(const std::uint8_t* row, const std::uint8_t* above, std::size_t size,
+                        int pixelBytes, std::uint8_t* out) {
     std::size_t i = 0;
     for (; i + 16 <= size; i += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         Residual(type, Load(row, above, i, pixelBytes)));
+                         Residual<kType>(Load(row, above, i, pixelBytes)));
     }
     return i;
+}
+
+std::size_t ApplyVector(Type type, const std::uint8_t* row, const std::uint8_t* above,
+                        std::size_t size, int pixelBytes, std::uint8_t* out) {
+    switch (type) {
+    case kSub:
+        return ApplyVector<kSub>(row, above, size, pixelBytes, out);
+    case kUp:
+        return ApplyVector<kUp>(row, above, size, pixelBytes, out);
+    case kAverage:
+        return ApplyVector<kAverage>(row, above, size, pixelBytes, out);
+    case kPaeth:
+        return ApplyVector<kPaeth>(row, above, size, pixelBytes, out);
+    case kNone:
+        break;
+    }
+    return ApplyVector<kNone>(row, above, size, pixelBytes, out);
 }
 
 #else
