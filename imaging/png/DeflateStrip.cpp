@@ -414,9 +414,16 @@ struct LiteralWriter {
         for (; n >= 4; n -= 4, p += 4) {
             Literals4(p);
         }
+        // The rest (between matches, often all there is) joined too, into one store.
+        std::uint64_t joined = 0;
+        unsigned bits = 0;
         for (; n > 0; --n) {
-            Literal(*p++);
+            const PackedCode c = literal[*p++];
+            joined |= std::uint64_t{c & 0xFFFF} << bits;
+            bits += c >> 16;
         }
+        out.Put(joined, bits);
+        out.Store();
     }
 };
 
@@ -489,7 +496,7 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
         if (i + history >= pixel && Load32(data + i - pixel) == group) {
             best = 4 + Agreeing(data + i + 4, data + i + 4 - pixel, limit - 4);
             distance = pixel;
-            if (best >= kGoodEnough) {
+            if (best >= std::min(kGoodEnough, limit)) {
                 return best;
             }
         }
@@ -499,12 +506,14 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
                 break;
             }
             const std::uint8_t* at = window + (candidate - base);
-            if (Load32(at) == group) {
+            // A place can only beat the best so far if it agrees at the byte that would make it
+            // longer: one compare rules most places out, as in zlib.
+            if (Load32(at) == group && (best == 0 || at[best] == data[i + best])) {
                 const std::size_t length = 4 + Agreeing(data + i + 4, at + 4, limit - 4);
                 if (length > best) {
                     best = length;
                     distance = place - candidate;
-                    if (best >= kGoodEnough) {
+                    if (best >= std::min(kGoodEnough, limit)) {
                         break;
                     }
                 }
