@@ -29,6 +29,11 @@ constexpr std::size_t kStoreSlack = 16;
 // The match finder's hash of 4-byte groups, and how far the chains are followed at kSmallest.
 constexpr int kHashBits = 15;
 constexpr int kChainDepth = 48;
+// After 2^kSkipShift places in a row without a match, the default effort looks up every other
+// place, then every third, and so on, as LZ4 does; but never more than kMaxSkip places at once,
+// so that a repeat after a long stretch of noise is found soon after it starts.
+constexpr int kSkipShift = 5;
+constexpr std::size_t kMaxSkip = 7;
 // The places inside matches up to this long are remembered at kDefault.
 constexpr std::size_t kInsertWithin = 8;
 // A match this long is taken at once, without looking for a longer one.
@@ -531,16 +536,18 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
 
     std::size_t literalStart = 0;
     std::size_t i = 0;
+    std::size_t misses = 0; // places looked up since the last match
     while (i + 4 <= size) {
         const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
         unsigned distance = 0;
         std::size_t length = longest(i, limit, distance);
         if (length == 0) {
             insert(i);
-            literals.Literal(data[i]);
-            ++i;
+            // Where nothing repeats, look less and less often (kChains looks everywhere).
+            i += kChains ? 1 : 1 + std::min<std::size_t>(misses++ >> kSkipShift, kMaxSkip);
             continue;
         }
+        misses = 0;
         if constexpr (kChains) {
             // One step of lazy matching: a longer match one byte on wins over this one.
             if (length < kGoodEnough && i + 5 <= size) {
@@ -549,7 +556,6 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
                     longest(i + 1, std::min<std::size_t>(kMaxMatch, size - i - 1), nextDistance);
                 if (next > length) {
                     insert(i);
-                    literals.Literal(data[i]);
                     ++i;
                     length = next;
                     distance = nextDistance;
@@ -559,6 +565,7 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
         tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
                            static_cast<std::uint16_t>(length),
                            static_cast<std::uint16_t>(distance)};
+        literals.Literals(data + literalStart, i - literalStart);
         frequencies.Match(length, distance);
         if constexpr (kChains) {
             const std::size_t end = std::min(i + length, size - 3);
