@@ -474,10 +474,18 @@ Agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
 // or with the last place their 4-byte group was seen (kDefault), or the longest of the chain of
 // places (kSmallest, with one step of lazy matching). Places are counted in the piece, so that
 // the tables hold across blocks; a place outside the window is not used.
+// The first half of a block, up to the first match that ends past its middle: its tokens,
+// bytes and symbol counts (no tokens if no match ends in the block's second half).
+struct Half {
+    std::size_t tokens = 0;
+    std::size_t bytes = 0;
+    Frequencies frequencies;
+};
+
 template <bool kChains>
 std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::size_t size,
                         std::uint32_t base, unsigned pixel, MatchMemory& memory,
-                        Frequencies& frequencies) {
+                        Frequencies& frequencies, Half& half) {
     const std::uint8_t* data = window + history;
     std::uint32_t* head = memory.head.get();
     std::uint32_t* prev = memory.prev.get();
@@ -582,25 +590,17 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
         }
         i += length;
         literalStart = i;
+        if (half.tokens == 0 && i >= size / 2 && i < size) {
+            half.tokens = count;
+            half.bytes = i;
+            half.frequencies = frequencies;
+            literals.AddTo(half.frequencies);
+        }
     }
     literals.Literals(data + literalStart, size - literalStart);
     literals.AddTo(frequencies);
     tokens[count++] = {static_cast<std::uint32_t>(size - literalStart), 0, 0};
     return count;
-}
-
-// Recounts the symbols of tokens over data, for a part of a block.
-void CountTokens(const std::uint8_t* data, const Token* tokens, std::size_t count,
-                 Frequencies& frequencies) {
-    LiteralCounter literals;
-    for (std::size_t t = 0; t < count; ++t) {
-        literals.Literals(data, tokens[t].literals);
-        data += tokens[t].literals + tokens[t].length;
-        if (tokens[t].length != 0) {
-            frequencies.Match(tokens[t].length, tokens[t].distance);
-        }
-    }
-    literals.AddTo(frequencies);
 }
 
 std::uint64_t PlannedBits(Frequencies frequencies) {
@@ -694,28 +694,27 @@ void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int
     history = std::min<std::size_t>({history, m_position, kWindow});
     const std::uint32_t base = m_position - static_cast<std::uint32_t>(history);
     Frequencies frequencies;
+    Half half;
     const std::size_t count =
         m_level == kSmallest
             ? FindMatches<true>(data - history, history, size, base,
-                                static_cast<unsigned>(distance), memory, frequencies)
+                                static_cast<unsigned>(distance), memory, frequencies, half)
             : FindMatches<false>(data - history, history, size, base,
-                                 static_cast<unsigned>(distance), memory, frequencies);
+                                 static_cast<unsigned>(distance), memory, frequencies, half);
     const Token* tokens = memory.tokens.get();
-    if (m_level == kSmallest && size >= 2 * kLeastSplit) {
-        // Cut at the token nearest the middle; two code tables where they pay.
-        std::size_t at = 0, bytes = 0;
-        while (at + 1 < count && bytes + tokens[at].literals + tokens[at].length <= size / 2) {
-            bytes += tokens[at].literals + tokens[at].length;
-            ++at;
+    if (half.tokens > 0 && size >= 2 * kLeastSplit) {
+        // Two code tables where they pay: where the content changes within the block.
+        Frequencies second = frequencies;
+        for (std::size_t s = 0; s < second.literal.size(); ++s) {
+            second.literal[s] -= half.frequencies.literal[s];
         }
-        Frequencies first, second;
-        CountTokens(data, tokens, at, first);
-        CountTokens(data + bytes, tokens + at, count - at, second);
-        BlockCode whole;
-        Frequencies all = frequencies;
-        if (at > 0 && PlannedBits(first) + PlannedBits(second) + 8 < whole.Plan(all)) {
-            AddTokens(data, bytes, tokens, at, first);
-            AddTokens(data + bytes, size - bytes, tokens + at, count - at, second);
+        for (std::size_t s = 0; s < second.distance.size(); ++s) {
+            second.distance[s] -= half.frequencies.distance[s];
+        }
+        if (PlannedBits(half.frequencies) + PlannedBits(second) + 8 < PlannedBits(frequencies)) {
+            AddTokens(data, half.bytes, tokens, half.tokens, half.frequencies);
+            AddTokens(data + half.bytes, size - half.bytes, tokens + half.tokens,
+                      count - half.tokens, second);
             return;
         }
     }

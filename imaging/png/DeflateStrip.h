@@ -9,8 +9,9 @@
 //    table of the last place each 4-byte group was seen: text's repeated glyphs, and the pixel
 //    pairs that recur in noise.
 // 3. The same with a chain of earlier places per group, the longest of them taken, and one step
-//    of lazy matching, as zlib does; blocks are cut in two where two code tables pay.
-// Each block gets Huffman codes fitted to it, or is stored where that is smaller (noise).
+//    of lazy matching, as zlib does.
+// Each block gets Huffman codes fitted to it (from effort 2 on, one set for each half where two
+// pay), or is stored where that is smaller (noise).
 #pragma once
 
 #include "imaging/ByteBuffer.h"
@@ -57,7 +58,7 @@ public:
     // stored blocks, which no block exceeds.
     static std::size_t MaxBytes(std::size_t input, std::size_t blocks);
 
-    // Codes data (1 byte or more) as one block (two at kSmallest, where that pays). distance
+    // Codes data (1 byte or more) as one block (two from kDefault on, where that pays). distance
     // (1 to 4) is the pixel's size in bytes. The history bytes before data are the bytes given
     // in the piece's last block just before data, which matches may reach back into (0 for
     // none). May throw std::bad_alloc.

@@ -198,4 +198,20 @@ TEST(DeflateStrip, NoiseStaysItsSizeAndZerosShrink) {
     }
 }
 
+// A block whose halves use different bytes (32 values each) gets a code table for each half
+// from the default effort on: well under the 6 bits a byte that one table for both takes.
+TEST(DeflateStrip, ABlockThatChangesHalfwayGetsTwoCodeTables) {
+    Bytes halves(80000);
+    std::uint32_t seed = 3;
+    for (std::size_t i = 0; i < halves.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        halves[i] =
+            static_cast<std::uint8_t>((seed >> 16) % 32 + (i < halves.size() / 2 ? 0 : 100));
+    }
+    for (const int level : {deflating::kDefault, deflating::kSmallest}) {
+        SCOPED_TRACE("effort " + std::to_string(level));
+        EXPECT_LT(Stream({{halves}}, 3, level).size(), halves.size() * 57 / 80);
+    }
+}
+
 } // namespace
