@@ -38,9 +38,12 @@ struct PngEncoding {
     int effort = kPngDefault;
 };
 
-// What capture uses (bench/png_encoding.cpp measures the alternatives at 1920 x 1080): zlib at
-// its fastest (level 1, Up filter) takes three to six times as long as the JPEG save at
-// quality 100; the strips take less than JPEG at every effort.
+// What capture uses (bench/png_encoding.cpp measures the alternatives at 1920 x 1080, one
+// thread): zlib at its fastest (level 1, Up filter) takes three to six times as long as the JPEG
+// save at quality 100. The strips at kPngFast take less than JPEG; at kPngDefault about as
+// long on a user interface, a third longer on text, three times as long on a noisy render, for
+// files at most zlib level 1's size (text two thirds of it); kPngSmall's files are smaller than
+// zlib level 6's with adaptive filters, in less time (1.4 to 2.4 times as fast).
 inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Adaptive,
                                                  PngZlibStrategy::Default, PngDeflater::Strips};
 
