@@ -6,6 +6,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX2, where the processor has it, for the estimate (five filters on every byte). Not on
+// Windows: GCC there does not align the stack for spilled 32-byte vectors.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) &&        \
+    !defined(_WIN32)
+#include <immintrin.h>
+#define LC_ROWFILTER_AVX2 1
+#endif
 
 namespace rowfilter {
 
@@ -181,6 +188,84 @@ std::size_t ApplyVector(Type type, const std::uint8_t* row, const std::uint8_t* 
     return ApplyVector<kNone>(row, above, size, pixelBytes, out);
 }
 
+#if defined(LC_ROWFILTER_AVX2)
+
+#define LC_AVX2 inline __attribute__((always_inline, target("avx2")))
+
+struct Vectors256 {
+    __m256i x, a, b, c;
+};
+
+LC_AVX2 __m256i Load256(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+LC_AVX2 __m256i Select256(__m256i mask, __m256i ifSet, __m256i ifClear) {
+    return _mm256_blendv_epi8(ifClear, ifSet, mask);
+}
+
+LC_AVX2 __m256i Paeth16x16(__m256i a, __m256i b, __m256i c) {
+    const __m256i bc = _mm256_sub_epi16(b, c), ac = _mm256_sub_epi16(a, c);
+    const __m256i pa = _mm256_abs_epi16(bc), pb = _mm256_abs_epi16(ac),
+                  pc = _mm256_abs_epi16(_mm256_add_epi16(bc, ac));
+    const __m256i notA = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
+    return Select256(notA, Select256(_mm256_cmpgt_epi16(pb, pc), c, b), a);
+}
+
+// Unpacking and packing both work within 128-bit lanes, so the bytes come back in order.
+LC_AVX2 __m256i Paeth256(const Vectors256& v) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = Paeth16x16(_mm256_unpacklo_epi8(v.a, zero), _mm256_unpacklo_epi8(v.b, zero),
+                                   _mm256_unpacklo_epi8(v.c, zero));
+    const __m256i high =
+        Paeth16x16(_mm256_unpackhi_epi8(v.a, zero), _mm256_unpackhi_epi8(v.b, zero),
+                   _mm256_unpackhi_epi8(v.c, zero));
+    return _mm256_packus_epi16(low, high);
+}
+
+LC_AVX2 __m256i AddMagnitudes256(__m256i sum, __m256i r) {
+    const __m256i magnitude = _mm256_min_epu8(r, _mm256_sub_epi8(_mm256_setzero_si256(), r));
+    return _mm256_add_epi64(sum, _mm256_sad_epu8(magnitude, _mm256_setzero_si256()));
+}
+
+__attribute__((target("avx2"))) std::size_t CostsAvx2(const std::uint8_t* row,
+                                                      const std::uint8_t* above, std::size_t size,
+                                                      int pixelBytes, std::uint64_t costs[kTypes]) {
+    __m256i sum[kTypes];
+    for (__m256i& s : sum) {
+        s = _mm256_setzero_si256();
+    }
+    const __m256i one = _mm256_set1_epi8(1);
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        const Vectors256 v{Load256(row + i), Load256(row + i - pixelBytes), Load256(above + i),
+                           Load256(above + i - pixelBytes)};
+        const __m256i odd = _mm256_and_si256(_mm256_xor_si256(v.a, v.b), one);
+        const __m256i average = _mm256_sub_epi8(_mm256_avg_epu8(v.a, v.b), odd);
+        sum[kNone] = AddMagnitudes256(sum[kNone], v.x);
+        sum[kSub] = AddMagnitudes256(sum[kSub], _mm256_sub_epi8(v.x, v.a));
+        sum[kUp] = AddMagnitudes256(sum[kUp], _mm256_sub_epi8(v.x, v.b));
+        sum[kAverage] = AddMagnitudes256(sum[kAverage], _mm256_sub_epi8(v.x, average));
+        sum[kPaeth] = AddMagnitudes256(sum[kPaeth], _mm256_sub_epi8(v.x, Paeth256(v)));
+    }
+    for (int t = 0; t < kTypes; ++t) {
+        alignas(32) std::uint64_t lanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum[t]);
+        costs[t] = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+#endif
+
 #else
 
 std::size_t CostsVector(const std::uint8_t*, const std::uint8_t*, std::size_t, int,
@@ -202,6 +287,13 @@ std::size_t ApplyVector(Type, const std::uint8_t*, const std::uint8_t*, std::siz
 
 void Costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t size, int pixelBytes,
            std::uint64_t costs[kTypes]) {
+#if defined(LC_ROWFILTER_AVX2)
+    if (HasAvx2()) {
+        const std::size_t done = CostsAvx2(row, above, size, pixelBytes, costs);
+        CostsFrom(done, row, above, size, pixelBytes, costs);
+        return;
+    }
+#endif
     const std::size_t done = CostsVector(row, above, size, pixelBytes, costs);
     CostsFrom(done, row, above, size, pixelBytes, costs);
 }

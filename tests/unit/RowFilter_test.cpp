@@ -96,6 +96,30 @@ TEST(RowFilter, EveryFilterIsUndoneByPngsReconstruction) {
     }
 }
 
+// The estimate is, for each filter, the sum of its bytes' magnitudes read as signed, whatever
+// the vector width that computes it.
+TEST(RowFilter, TheEstimateSumsEachFiltersMagnitudes) {
+    for (const std::size_t size : {7, 16, 31, 32, 33, 100, 5760}) {
+        for (const int pixelBytes : {1, 3}) {
+            SCOPED_TRACE("size " + std::to_string(size) + ", pixel " + std::to_string(pixelBytes));
+            const Row row(Noise(size, 20 + static_cast<std::uint32_t>(size))),
+                above(Noise(size, 40 + static_cast<std::uint32_t>(size)));
+            std::uint64_t costs[rowfilter::kTypes];
+            rowfilter::Costs(row.data(), above.data(), size, pixelBytes, costs);
+            for (int t = 0; t < rowfilter::kTypes; ++t) {
+                std::vector<std::uint8_t> filtered(size);
+                rowfilter::Apply(static_cast<Type>(t), row.data(), above.data(), size, pixelBytes,
+                                 filtered.data());
+                std::uint64_t sum = 0;
+                for (const std::uint8_t byte : filtered) {
+                    sum += byte < 128 ? byte : 256 - byte;
+                }
+                EXPECT_EQ(costs[t], sum) << "filter " << t;
+            }
+        }
+    }
+}
+
 // Columns of one colour each, then rows of one colour each: Up fits the first half, Sub the
 // second, Paeth both.
 std::vector<std::uint8_t> StripesRow(int y) {
