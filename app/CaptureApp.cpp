@@ -113,6 +113,7 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
     note(store.ExchangeOptional(bRead, &m_nMaxFrames, "m_nMaxFrames", 0));
     note(store.ExchangeOptional(bRead, &m_bAutoPause, "m_bAutoPause", 0));
     note(store.ExchangeOptional(bRead, &m_bRunLog, "m_bRunLog", 0));
+    note(store.ExchangeOptional(bRead, &m_nPngLevel, "m_nPngLevel", kDefaultPngLevel));
     if (bRead) {
         ReplaceUnknownKeys();
     } else {
@@ -164,6 +165,7 @@ void CCaptureApp::SetDefaults() {
     m_nMaxFrames = 0;
     m_bAutoPause = 0;
     m_bRunLog = 0;
+    m_nPngLevel = kDefaultPngLevel;
 }
 
 std::string CCaptureApp::SettingsFilePath() const {

@@ -18,6 +18,8 @@ constexpr std::int32_t STOP_RULE_PICTURE = 1; // the grabbed rectangle stays the
 constexpr char kDefaultFirstKey[] = "Home";
 constexpr char kDefaultNextKey[] = "Page_Down";
 
+constexpr std::int32_t kDefaultPngLevel = 2;
+
 class CCaptureApp : public CWinApp {
 public:
     CCaptureApp();
@@ -60,6 +62,8 @@ public:
     std::int32_t m_nMaxFrames = 0; // 0 or less: no limit
     std::int32_t m_bAutoPause = 0;
     std::int32_t m_bRunLog = 0; // a log of each run beside its frames (<m_sImgBase>.log)
+    // PNG's compression effort: 1 fast, 2 default, 3 small (others taken as the nearest).
+    std::int32_t m_nPngLevel = kDefaultPngLevel;
 
 private:
     // Key descriptions that no run could send are replaced by the defaults as they are read,

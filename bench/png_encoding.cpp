@@ -1,13 +1,17 @@
-// PNG encodings (zlib level x row filter x strategy, and the strips on one and two threads) of a
-// 1920 x 1080 frame of three kinds of content: a flat-colour user interface, text, and a noisy
-// 3D render. Each gives the time of the whole save (WritePngFileWith: encode and file) and the
-// file's size in bytes and as a share of the BMP file's; the BMP save and the JPEG save at
-// quality 100 of the same frame are the marks to meet. Times are wall-clock (the strips use
+// PNG encodings (zlib level x row filter x strategy, and the own coder at each effort on one
+// thread and on every core) of a 1920 x 1080 frame of three kinds of content: a flat-colour user
+// interface, text, and a noisy 3D render. Each gives the time of the whole save
+// (WritePngFileWith: encode and file) and the file's size in bytes and as a share of the BMP
+// file's; the BMP save and the JPEG save at quality 100 of the same frame are the marks to meet.
+// libdeflate at level 1 over the Up-filtered rows (encode only, no file; its size counts the
+// PNG's chunks too) shows where a fast general coder stands. Times are wall-clock (the strips use
 // several threads; the CPU column counts the main thread's only). Files go to /dev/shm when it
-// exists, so the disk does not drown the difference.
+// exists, so the disk does not drown the difference. The machine is shared: take the fastest of
+// several repetitions.
 //   build/bench_png_encoding --benchmark_filter=ui/    one content only
-// The marks, zlib's fastest setting and capture's, five times each:
-//   build/bench_png_encoding --benchmark_filter='(bmp|jpeg_q100|level:1/filter:up|capture)/real'
+// The marks, zlib level 1 + Up, libpng's default, libdeflate and the own coder, five times each:
+//   build/bench_png_encoding
+//       --benchmark_filter='(jpeg_q100|level:1/filter:up|level:6/filter:adaptive|libdeflate|effort)'
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -24,7 +28,13 @@
 #include "imaging/Dib.h"
 #include "imaging/JpegFile.h"
 #include "imaging/PngFile.h"
-#include "imaging/PngStream.h"
+#include "imaging/png/PngStream.h"
+#include "imaging/png/PngScanlines.h"
+#include "imaging/png/RowFilter.h"
+
+#if defined(LC_HAVE_LIBDEFLATE)
+#include <libdeflate.h>
+#endif
 
 namespace {
 
@@ -209,6 +219,33 @@ void SavePng(benchmark::State& state, const Content* content, PngEncoding encodi
     Report(state, path);
 }
 
+#if defined(LC_HAVE_LIBDEFLATE)
+// The Up-filtered rows through libdeflate's zlib coder at level 1, on one thread.
+void EncodeLibdeflate(benchmark::State& state, const Content* content) {
+    const Frame& frame = FrameOf(*content);
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    if (compressor == nullptr) {
+        state.SkipWithError("libdeflate_alloc_compressor");
+        return;
+    }
+    PngScanlines lines(frame.bitmap, rowfilter::kUp);
+    std::vector<std::uint8_t> rows(lines.LineBytes() * kHeight);
+    std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor, rows.size()));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        lines.Write(0, kHeight, rows.data());
+        bytes = libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(),
+                                         out.size());
+        benchmark::DoNotOptimize(bytes);
+    }
+    libdeflate_free_compressor(compressor);
+    // Signature, IHDR, one IDAT's frame and IEND.
+    const double file = static_cast<double>(bytes) + 8 + 25 + 12 + 12;
+    state.counters["bytes"] = file;
+    state.counters["pct_of_bmp"] = 100.0 * file / BmpSize();
+}
+#endif
+
 const struct {
     const char* name;
     PngRowFilter filter;
@@ -252,13 +289,19 @@ int main(int argc, char** argv) {
                          &content, PngEncoding{1, filter.filter, strategy.strategy});
             }
         }
-        for (const int threads : {1, 2}) {
-            PngEncoding strips = kPngCaptureEncoding;
-            strips.threads = threads;
-            Register(c + "/png/strips/threads:" + std::to_string(threads), SavePng, &content,
-                     strips);
+        for (const int effort : {kPngFast, kPngDefault, kPngSmall}) {
+            for (const int threads : {1, 0}) {
+                PngEncoding strips = kPngCaptureEncoding;
+                strips.effort = effort;
+                strips.threads = threads;
+                Register(c + "/png/effort:" + std::to_string(effort) +
+                             (threads == 1 ? "/threads:1" : "/threads:all"),
+                         SavePng, &content, strips);
+            }
         }
-        Register(c + "/png/capture", SavePng, &content, kPngCaptureEncoding);
+#if defined(LC_HAVE_LIBDEFLATE)
+        Register(c + "/png/libdeflate:1/filter:up/encode_only", EncodeLibdeflate, &content);
+#endif
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -429,8 +429,8 @@ bool CCaptureDlg::SaveGrab(const std::string& fileName, const ScreenBitmap& fram
 int CCaptureDlg::WriteFrame(const std::string& fileName, const ScreenBitmap& frame,
                             std::string& reason) {
     const CCaptureApp& app = CaptureApp();
-    return SaveFrame(fileName.c_str(), frame, app.m_nImgType, app.m_nJpgQuality, reason,
-                     &m_pngMemory);
+    return SaveFrame(fileName.c_str(), frame, app.m_nImgType, app.m_nJpgQuality, app.m_nPngLevel,
+                     reason, &m_pngMemory);
 }
 
 bool CCaptureDlg::RecordFrame(std::int32_t number, const std::string& fileName,

@@ -11,7 +11,7 @@
 #include "capture/RunLog.h"
 #include "capture/TimerIds.h"
 #include "imaging/FramePicture.h"
-#include "imaging/PngStream.h"
+#include "imaging/png/PngStream.h"
 #include "platform/Dialog.h"
 #include "platform/Types.h"
 

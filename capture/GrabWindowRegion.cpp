@@ -32,7 +32,7 @@ int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int
         return 0;
     }
     const CCaptureApp& app = CaptureApp();
-    return SaveFrame(path, frame, app.m_nImgType, app.m_nJpgQuality, error);
+    return SaveFrame(path, frame, app.m_nImgType, app.m_nJpgQuality, app.m_nPngLevel, error);
 }
 
 bool GrabFrame(const std::string& name, WindowId target, int x, int y, int w, int h,

@@ -1,5 +1,5 @@
 // Frames of any size, depth, masks and colour table through WritePngFileWith, with zlib at any
-// level and filter or with the strips that capture uses: a frame libpng can take gives a file that
+// level and filter or with the strips that capture uses, at any effort and filter: a frame libpng can take gives a file that
 // libpng reads back whole, with the frame's pixels exactly; anything else is refused and leaves the
 // old file as it was.
 #include <cstddef>
@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (in.ConsumeBool()) {
         encoding = kPngCaptureEncoding;
         encoding.threads = in.ConsumeIntegralInRange(0, 3);
+        encoding.effort = in.ConsumeIntegralInRange(0, 4);
+        encoding.filter = static_cast<PngRowFilter>(in.ConsumeIntegralInRange(0, 5));
     }
     const FuzzFrame frame = MakeFuzzFrame(in, kPixelBudget);
     const ScreenBitmap& b = frame.bitmap;

@@ -15,13 +15,14 @@ constexpr std::size_t kLogicalPaletteEntries = 255;
 } // namespace
 
 int SaveFrame(const char* path, const ScreenBitmap& frame, std::int32_t imageType,
-              std::int32_t jpegQuality, std::string& error, PngStreamMemory* pngMemory) {
+              std::int32_t jpegQuality, std::int32_t pngLevel, std::string& error,
+              PngStreamMemory* pngMemory) {
     const std::string name = path ? path : "";
     if (imageType == IMAGE_TYPE_JPG) {
         return WriteJpegFile(path, frame, jpegQuality, error) ? 1 : 0;
     }
     if (imageType == IMAGE_TYPE_PNG) {
-        return WritePngFile(path, frame, error, pngMemory) ? 1 : 0;
+        return WritePngFile(path, frame, pngLevel, error, pngMemory) ? 1 : 0;
     }
 
     Palette palette;

@@ -14,4 +14,5 @@ struct PngStreamMemory;
 // path as it was. pngMemory, when given, is the PNG coder's memory, kept by the caller from one
 // frame to the next.
 int SaveFrame(const char* path, const ScreenBitmap& frame, std::int32_t imageType,
-              std::int32_t jpegQuality, std::string& error, PngStreamMemory* pngMemory = nullptr);
+              std::int32_t jpegQuality, std::int32_t pngLevel, std::string& error,
+              PngStreamMemory* pngMemory = nullptr);

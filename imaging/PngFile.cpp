@@ -11,7 +11,7 @@
 #include <zlib.h>
 
 #include "imaging/PixelFormat.h"
-#include "imaging/PngStream.h"
+#include "imaging/png/PngStream.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -105,6 +105,14 @@ int ZlibStrategy(PngZlibStrategy strategy) {
         break;
     }
     return Z_DEFAULT_STRATEGY;
+}
+
+PngCoding StripCoding(const PngEncoding& encoding) {
+    PngCoding coding;
+    coding.level = encoding.effort;
+    coding.filter = encoding.filter == PngRowFilter::Adaptive ? kChooseFilter
+                                                              : static_cast<int>(encoding.filter);
+    return coding;
 }
 
 // One row of blue, green, red (and for 32 bits a fourth byte) as red, green, blue, in one plain
@@ -242,6 +250,13 @@ bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& erro
     return WritePngFileWith(path, frame, kPngCaptureEncoding, error, memory);
 }
 
+bool WritePngFile(const char* path, const ScreenBitmap& frame, int effort, std::string& error,
+                  PngStreamMemory* memory) {
+    PngEncoding encoding = kPngCaptureEncoding;
+    encoding.effort = effort;
+    return WritePngFileWith(path, frame, encoding, error, memory);
+}
+
 bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEncoding& encoding,
                       std::string& error, PngStreamMemory* kept) {
     const std::string name = path ? path : "";
@@ -262,7 +277,7 @@ bool WritePngFileWith(const char* path, const ScreenBitmap& frame, const PngEnco
     PngStreamMemory fresh;
     PngStreamMemory& memory = kept != nullptr ? *kept : fresh;
     if (!buffer || (!strips && frame.bitsPerPixel >= 16 && !rowBuffer) ||
-        (strips && !DeflateFrame(frame, encoding.threads, memory))) {
+        (strips && !DeflateFrame(frame, encoding.threads, memory, StripCoding(encoding)))) {
         return fail("cannot encode " + name + ": out of memory");
     }
     AtomicFile file(name);

@@ -18,28 +18,36 @@ enum class PngRowFilter { None, Sub, Up, Average, Paeth, Adaptive };
 enum class PngZlibStrategy { Default, Runs, HuffmanOnly };
 
 // Who compresses the rows: zlib through libpng, with the level, strategy and row filter asked
-// for; or the project's own coder (imaging/DeflateStrip.h) in strips of rows on several threads,
-// which always uses the Up filter and looks for no repeats but those one pixel apart.
+// for; or the project's own coder (imaging/png/) in strips of rows on several threads, at the
+// effort asked for, with the row filter asked for (Adaptive: the effort's own choice).
 enum class PngDeflater { Zlib, Strips };
 
+// The own coder's efforts (the setting m_nPngLevel): runs of one pixel and the Up filter only;
+// a filter chosen per row and repeats found through a small hash table; longer searches.
+inline constexpr int kPngFast = 1;
+inline constexpr int kPngDefault = 2;
+inline constexpr int kPngSmall = 3;
+
 // How the encoder works: zlib level (0 to 9), row filter and strategy for zlib; the threads for
-// the strips (at most this many, 0 for one per core).
+// the strips (at most this many, 0 for one per core) and their effort (kPngFast to kPngSmall;
+// values outside are taken as the nearest).
 struct PngEncoding {
     int zlibLevel;
     PngRowFilter filter;
     PngZlibStrategy strategy = PngZlibStrategy::Default;
     PngDeflater deflater = PngDeflater::Zlib;
     int threads = 0;
+    int effort = kPngDefault;
 };
 
-// What capture uses, chosen for speed over the last byte (bench/png_encoding.cpp measures the
-// alternatives at 1920 x 1080). zlib at its fastest (level 1, Up filter) takes three to six
-// times as long as the JPEG save at quality 100. The strips on one thread take about as long as
-// JPEG, on two well under it, on a user interface, text and a noisy render alike; the files:
-// a user interface's half the size of zlib's, text's two fifths larger, a noisy render's two
-// thirds larger (Huffman codes alone cannot match zlib on noise).
-inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up, PngZlibStrategy::Default,
-                                                 PngDeflater::Strips};
+// What capture uses (bench/png_encoding.cpp measures the alternatives at 1920 x 1080, one
+// thread): zlib at its fastest (level 1, Up filter) takes three to six times as long as the JPEG
+// save at quality 100. The strips at kPngFast take less than JPEG; at kPngDefault about as
+// long on a user interface, a third longer on text, three times as long on a noisy render, for
+// files at most zlib level 1's size (text two thirds of it); kPngSmall's files are smaller than
+// zlib level 6's with adaptive filters, in less time (1.4 to 2.4 times as fast).
+inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Adaptive,
+                                                 PngZlibStrategy::Default, PngDeflater::Strips};
 
 // Encodes the frame and puts the file at path. Frames of 1, 4 and 8 bits per pixel give a
 // palette image of that bit depth with the frame's 2^bits colours (black where the frame has
@@ -49,6 +57,9 @@ inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Up, PngZlibStr
 // memory is the strips' coding memory, best kept by the caller from one frame to the next (fresh
 // memory costs as much as the coding); null takes fresh memory for this file alone.
 bool WritePngFile(const char* path, const ScreenBitmap& frame, std::string& error,
+                  PngStreamMemory* memory = nullptr);
+// The same at the own coder's effort (kPngFast to kPngSmall).
+bool WritePngFile(const char* path, const ScreenBitmap& frame, int effort, std::string& error,
                   PngStreamMemory* memory = nullptr);
 
 // The same with a chosen encoding, for the benchmark.

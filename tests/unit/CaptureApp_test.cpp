@@ -249,6 +249,34 @@ TEST_F(CaptureAppTest, LaterSettingsAreWrittenOnlyWhenChangedOrAlreadyThere) {
     }
 }
 
+// PNG's effort, read as stored and written only when it is not the default or already there.
+TEST_F(CaptureAppTest, PngLevelIsWrittenOnlyWhenChangedOrAlreadyThere) {
+    const std::string eleven = "[Main]\nm_nImgType=3\nm_nJpgQuality=100\nm_nX=6\nm_nY=46\n"
+                               "m_nW=384\nm_nH=288\nm_nPause=500\nm_sImgBase=/b\nm_nDlgX=300\n"
+                               "m_nDlgY=0\nm_bMin=0\n";
+    const struct {
+        std::string before;
+        std::int32_t loaded, saved;
+        std::string after;
+    } cases[] = {
+        {"", 2, 2, ""},
+        {"", 2, 3, "m_nPngLevel=3\n"},
+        {"m_nPngLevel=1\n", 1, 1, "m_nPngLevel=1\n"},
+        {"m_nPngLevel=1\n", 1, 2, "m_nPngLevel=2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before + " -> " + std::to_string(c.saved));
+        WriteConfig(NativeLines(eleven + c.before));
+        m_app.m_nPngLevel = 9;
+        m_app.ExchangeSettings(true);
+        EXPECT_EQ(m_app.m_nPngLevel, c.loaded);
+        m_app.m_nPngLevel = c.saved;
+        ASSERT_TRUE(m_app.ExchangeSettings(false));
+        EXPECT_EQ(Config(), NativeLines(eleven + c.after));
+    }
+    m_app.m_nPngLevel = kDefaultPngLevel;
+}
+
 TEST_F(CaptureAppTest, AWidthBelowOneResetsEverySetting) {
     const std::string others = "m_nImgType=1\nm_nJpgQuality=50\nm_nX=1\nm_nY=2\nm_nH=3\n"
                                "m_nPause=4\nm_sImgBase=/x/y\nm_nDlgX=5\nm_nDlgY=6\nm_bMin=1\n";

@@ -1,4 +1,4 @@
-#include "imaging/DeflateStrip.h"
+#include "imaging/png/DeflateStrip.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -11,16 +11,25 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Pieces, each a list of blocks, coded apart and joined into one zlib stream as the PNG writer
-// joins its strips; repeats are looked for at distance.
-Bytes Stream(const std::vector<std::vector<Bytes>>& pieces, int distance = 1) {
+// joins its strips; distance is the pixel's size. From the default effort on, a piece's blocks
+// lie one after the other, and matches may reach back into the blocks before.
+Bytes Stream(const std::vector<std::vector<Bytes>>& pieces, int distance = 1,
+             int level = deflating::kFastest) {
     Bytes stream(std::begin(deflating::kZlibHeader), std::end(deflating::kZlibHeader));
     uLong adler = adler32(0, nullptr, 0);
+    deflating::MatchMemory memory; // kept across pieces, as each thread keeps it
     for (const auto& blocks : pieces) {
         ByteBuffer coded;
-        deflating::StripCoder coder(coded);
+        deflating::StripCoder coder(coded, level, &memory);
+        Bytes piece;
         for (const Bytes& block : blocks) {
-            coder.AddBlock(block.data(), block.size(), distance);
+            piece.insert(piece.end(), block.begin(), block.end());
+        }
+        std::size_t at = 0;
+        for (const Bytes& block : blocks) {
+            coder.AddBlock(piece.data() + at, block.size(), distance, at);
             adler = adler32_z(adler, block.data(), block.size());
+            at += block.size();
         }
         coder.Finish();
         stream.insert(stream.end(), coded.Data(), coded.Data() + coded.Size());
@@ -96,6 +105,20 @@ Bytes Repeats(int distance) {
     return bytes;
 }
 
+// Noise, then copies of 20 bytes from distances in every distance code's range (and just past
+// the window, which no match may reach).
+Bytes FarRepeats() {
+    Bytes bytes = Noise(40000, 4);
+    for (const std::size_t distance :
+         {5, 7, 13, 100, 256, 257, 1000, 4097, 20000, 32767, 32768, 32769, 39000}) {
+        for (int k = 0; k < 20; ++k) {
+            bytes.push_back(bytes[bytes.size() - distance]);
+        }
+        bytes.push_back(static_cast<std::uint8_t>(distance)); // ends the copy
+    }
+    return bytes;
+}
+
 // Byte values with Fibonacci frequencies, whose Huffman code is deeper than deflate allows.
 Bytes DeepCode() {
     Bytes bytes;
@@ -109,7 +132,7 @@ Bytes DeepCode() {
     return bytes;
 }
 
-void ExpectBlocksInflate(int distance) {
+void ExpectBlocksInflate(int distance, int level) {
     Bytes everyValue(256);
     for (int v = 0; v < 256; ++v) {
         everyValue[v] = static_cast<std::uint8_t>(v);
@@ -128,9 +151,13 @@ void ExpectBlocksInflate(int distance) {
         {"noise, stored in several blocks", {{Noise(200000, 1)}}},
         {"blocks of each kind in one piece", {{Repeats(distance), Noise(300, 2), DeepCode(), {0}}}},
         {"pieces coded apart", {{Repeats(distance)}, {Noise(70000, 3), Bytes(9, 0)}, {{1, 2, 3}}}},
+        {"repeats from far back", {{FarRepeats()}}},
+        {"a block repeating the block before", {{Noise(5000, 5), Noise(5000, 5), {1}}}},
+        {"blocks shorter than a group", {{{1, 2}, {1, 2}, {1, 2, 1}, Bytes(3, 9)}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + ", distance " + std::to_string(distance));
+        SCOPED_TRACE(std::string(c.what) + ", distance " + std::to_string(distance) + ", effort " +
+                     std::to_string(level));
         Bytes all;
         for (const auto& blocks : c.pieces) {
             for (const Bytes& block : blocks) {
@@ -138,23 +165,53 @@ void ExpectBlocksInflate(int distance) {
             }
         }
         std::string error;
-        const Bytes stream = Stream(c.pieces, distance);
+        const Bytes stream = Stream(c.pieces, distance, level);
         EXPECT_EQ(Inflate(stream, all.size(), error), all) << error;
     }
 }
 
-// Blocks of each kind, with repeats looked for at each distance the coder takes.
+// Blocks of each kind, with each pixel size the coder takes, at every effort.
 TEST(DeflateStrip, BlocksInflateToTheirBytes) {
-    for (const int distance : {1, 2, 3, 4}) {
-        ExpectBlocksInflate(distance);
+    for (const int level : {deflating::kFastest, deflating::kDefault, deflating::kSmallest}) {
+        for (const int distance : {1, 2, 3, 4}) {
+            ExpectBlocksInflate(distance, level);
+        }
     }
 }
 
-// Noise is stored rather than coded larger than it is; zeros shrink to almost nothing.
+// Noise is stored rather than coded larger than it is; zeros shrink to almost nothing; from the
+// default effort on, a repeat of noise, within a block or from the block before, costs almost
+// nothing.
 TEST(DeflateStrip, NoiseStaysItsSizeAndZerosShrink) {
     const Bytes noise = Noise(1 << 20, 9);
-    EXPECT_LE(Stream({{noise}}).size(), noise.size() + noise.size() / 10000 + 20);
-    EXPECT_LT(Stream({{Bytes(1 << 20, 0)}}).size(), 2000u);
+    const Bytes some = Noise(20000, 10);
+    Bytes twice = some;
+    twice.insert(twice.end(), some.begin(), some.end());
+    for (const int level : {deflating::kFastest, deflating::kDefault, deflating::kSmallest}) {
+        SCOPED_TRACE("effort " + std::to_string(level));
+        EXPECT_LE(Stream({{noise}}, 1, level).size(), noise.size() + noise.size() / 10000 + 20);
+        EXPECT_LT(Stream({{Bytes(1 << 20, 0)}}, 1, level).size(), 2000u);
+        if (level != deflating::kFastest) {
+            EXPECT_LT(Stream({{twice}}, 3, level).size(), some.size() + 1000);
+            EXPECT_LT(Stream({{some, some}}, 3, level).size(), some.size() + 1000);
+        }
+    }
+}
+
+// A block whose halves use different bytes (32 values each) gets a code table for each half
+// from the default effort on: well under the 6 bits a byte that one table for both takes.
+TEST(DeflateStrip, ABlockThatChangesHalfwayGetsTwoCodeTables) {
+    Bytes halves(80000);
+    std::uint32_t seed = 3;
+    for (std::size_t i = 0; i < halves.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        halves[i] =
+            static_cast<std::uint8_t>((seed >> 16) % 32 + (i < halves.size() / 2 ? 0 : 100));
+    }
+    for (const int level : {deflating::kDefault, deflating::kSmallest}) {
+        SCOPED_TRACE("effort " + std::to_string(level));
+        EXPECT_LT(Stream({{halves}}, 3, level).size(), halves.size() * 57 / 80);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "PngDecode.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
+#include "imaging/PngFile.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace {
@@ -117,6 +118,30 @@ TEST_F(GrabWindowRegionTest, PngGivesTheGrabbedPixelsExactlyAtEveryDepth) {
         std::string first;
         EXPECT_EQ(DifferentPixels(frame, png, &first), 0) << first;
     }
+}
+
+// m_nPngLevel reaches the coder: each level's file is the coder's at that effort, and the
+// efforts give different files for this window.
+TEST_F(GrabWindowRegionTest, PngLevelIsTheCodersEffort) {
+    CaptureApp().m_nImgType = IMAGE_TYPE_PNG;
+    const std::int32_t savedLevel = CaptureApp().m_nPngLevel;
+    ScreenBitmap frame;
+    std::string reason;
+    ASSERT_TRUE(sim.GrabWindowPixels(target, 0, 0, 64, 48, frame, reason)) << reason;
+    const std::vector<std::uint8_t> pixels(frame.pixels, frame.pixels + frame.stride * 48);
+    frame.pixels = pixels.data();
+    std::vector<std::string> files;
+    for (const int level : {1, 2, 3}) {
+        SCOPED_TRACE(level);
+        CaptureApp().m_nPngLevel = level;
+        const std::string path = dir / "frame.png", expected = dir / "expected.png";
+        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 64, 48, reason), 1) << reason;
+        ASSERT_TRUE(WritePngFile(expected.c_str(), frame, level, reason)) << reason;
+        files.push_back(ReadWholeFile(path));
+        EXPECT_EQ(files.back(), ReadWholeFile(expected));
+    }
+    CaptureApp().m_nPngLevel = savedLevel;
+    EXPECT_NE(files[0], files[2]);
 }
 
 TEST_F(GrabWindowRegionTest, RectangleIsMeasuredFromTheOuterCorner) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "FileSizeLimit.h"
 #include "FramePixels.h"
@@ -92,6 +93,12 @@ TEST(PngFile, EveryDepthComesBackExactly) {
         frame.bitmap.colours = Colours(c.colours);
         const DecodedPng png = SaveAndDecode(frame.bitmap);
         ASSERT_TRUE(png.ok);
+        for (const int effort : {kPngFast, kPngDefault, kPngSmall}) {
+            SCOPED_TRACE("effort " + std::to_string(effort));
+            PngEncoding encoding = kPngCaptureEncoding;
+            encoding.effort = effort;
+            ExpectPixelsOf(frame.bitmap, SaveAndDecode(frame.bitmap, &encoding));
+        }
         EXPECT_EQ(png.interlace, PNG_INTERLACE_NONE);
         EXPECT_FALSE(png.hasTransparency);
         if (c.bits <= 8) {
@@ -129,6 +136,20 @@ TEST(PngFile, EveryEncodingDecodesToTheSamePixels) {
             }
         }
     }
+    // The own coder with each filter on every row, and its own choice, at each effort (and
+    // past them, which takes the nearest).
+    for (const int effort : {0, kPngFast, kPngDefault, kPngSmall, 4}) {
+        for (const PngRowFilter filter :
+             {PngRowFilter::None, PngRowFilter::Sub, PngRowFilter::Up, PngRowFilter::Average,
+              PngRowFilter::Paeth, PngRowFilter::Adaptive}) {
+            SCOPED_TRACE("effort " + std::to_string(effort) + ", filter " +
+                         std::to_string(static_cast<int>(filter)));
+            PngEncoding encoding = kPngCaptureEncoding;
+            encoding.effort = effort;
+            encoding.filter = filter;
+            ExpectPixelsOf(frame.bitmap, SaveAndDecode(frame.bitmap, &encoding));
+        }
+    }
 }
 
 // Frames large enough for several strips (of a megabyte each), several blocks in each strip and
@@ -160,12 +181,153 @@ TEST(PngFile, LargeFramesInStripsComeBackExactly) {
         frame.bitmap.greenMask = c.bits == 16 ? 0x07E0 : 0;
         frame.bitmap.blueMask = c.bits == 16 ? 0x001F : 0;
         frame.bitmap.colours = Colours(c.bits <= 8 ? std::size_t{1} << c.bits : 0);
-        PngEncoding encoding = kPngCaptureEncoding;
-        encoding.threads = c.threads;
-        const DecodedPng png = SaveAndDecode(frame.bitmap, &encoding);
-        ASSERT_TRUE(png.ok);
-        ExpectPixelsOf(frame.bitmap, png);
+        for (const int effort : {kPngFast, kPngDefault, kPngSmall}) {
+            SCOPED_TRACE("effort " + std::to_string(effort));
+            PngEncoding encoding = kPngCaptureEncoding;
+            encoding.threads = c.threads;
+            encoding.effort = effort;
+            const DecodedPng png = SaveAndDecode(frame.bitmap, &encoding);
+            ASSERT_TRUE(png.ok);
+            ExpectPixelsOf(frame.bitmap, png);
+        }
     }
+}
+
+// The filter-type byte of each row of a PNG file: its IDAT chunks joined and inflated.
+std::vector<int> RowFilterTypes(const std::string& file, std::size_t lineBytes, int height) {
+    std::string stream;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(file[at + k]); };
+        const std::size_t length = std::size_t{byte(0)} << 24 | std::size_t{byte(1)} << 16 |
+                                   std::size_t{byte(2)} << 8 | byte(3);
+        if (file.compare(at + 4, 4, "IDAT") == 0) {
+            stream += file.substr(at + 8, length);
+        }
+        at += 12 + length;
+    }
+    std::vector<std::uint8_t> rows(lineBytes * static_cast<std::size_t>(height));
+    uLongf size = static_cast<uLongf>(rows.size());
+    EXPECT_EQ(uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                         static_cast<uLong>(stream.size())),
+              Z_OK);
+    EXPECT_EQ(size, rows.size());
+    std::vector<int> types;
+    for (int y = 0; y < height; ++y) {
+        types.push_back(rows[lineBytes * static_cast<std::size_t>(y)]);
+    }
+    return types;
+}
+
+// A frame painted by paint(x, y) -> 0xRRGGBB (32 bits), or a colour index (8 bits).
+struct PaintedFrame {
+    std::vector<std::uint8_t> pixels;
+    ScreenBitmap bitmap;
+
+    template <typename Paint> PaintedFrame(int width, int height, int bits, Paint paint) {
+        const int bytes = bits / 8;
+        pixels.resize(static_cast<std::size_t>(width) * height * bytes);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t value = paint(x, y);
+                std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * bytes];
+                for (int k = 0; k < bytes; ++k) {
+                    p[k] = static_cast<std::uint8_t>(value >> (8 * k));
+                }
+            }
+        }
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.bitsPerPixel = bits;
+        bitmap.stride = static_cast<std::ptrdiff_t>(width) * bytes;
+        bitmap.pixels = pixels.data();
+        bitmap.colours = Colours(bits == 8 ? 256 : 0);
+    }
+};
+
+std::uint32_t Scramble(std::uint32_t v) {
+    v ^= v >> 16;
+    v *= 0x7FEB352Du;
+    v ^= v >> 15;
+    v *= 0x846CA68Bu;
+    return v ^ (v >> 16);
+}
+
+// Where the choice matters, each row gets the filter that fits it, and the file comes back
+// exactly; the fastest effort keeps Up everywhere.
+TEST(PngFile, EachRowGetsTheFilterThatFitsIt) {
+    constexpr int kWidth = 200, kHeight = 60;
+    // Left, columns of one colour each; right, rows of one colour each: Paeth fits both.
+    const PaintedFrame stripes(kWidth, kHeight, 32, [](int x, int y) {
+        return Scramble(static_cast<std::uint32_t>(x < kWidth / 2 ? x : 1000 + y)) & 0xFFFFFF;
+    });
+    // Every other row dark with a few dots, between rows of noise: None fits the dark ones.
+    const PaintedFrame dots(kWidth, kHeight, 32, [](int x, int y) {
+        return y % 2 ? (x % 23 == 0 ? 0x010101u : 0u)
+                     : Scramble(static_cast<std::uint32_t>(y * kWidth + x)) & 0xFFFFFF;
+    });
+    // Colour indices: runs that move from row to row (None), and rows that repeat (Up).
+    const PaintedFrame palette(kWidth, kHeight, 8, [](int x, int y) {
+        return y % 4 == 0 ? static_cast<std::uint32_t>((x + 7 * y) / 9 * 31) & 0xFF
+                          : Scramble(static_cast<std::uint32_t>(x + y / 4 * 1000)) & 0xF;
+    });
+    const struct {
+        const char* what;
+        const PaintedFrame& frame;
+        std::size_t lineBytes;
+        bool (*expected)(int y, int type);
+    } cases[] = {
+        {"columns and rows", stripes, 1 + kWidth * 3,
+         [](int y, int type) { return y == 0 || type == 4; }},
+        {"dark rows between noise", dots, 1 + kWidth * 3,
+         [](int y, int type) { return y % 2 == 0 || type == 0; }},
+        {"palette", palette, 1 + kWidth,
+         [](int y, int type) {
+             // Rows 4k + 1 come under runs: either would do.
+             return (type == 0 || type == 2) && (y == 0 || y % 4 == 1 || type == (y % 4 ? 2 : 0));
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const int effort : {kPngFast, kPngDefault, kPngSmall}) {
+            SCOPED_TRACE(std::string(c.what) + ", effort " + std::to_string(effort));
+            TempDir dir;
+            const std::string path = dir / "frame.png";
+            std::string reason;
+            ASSERT_TRUE(WritePngFile(path.c_str(), c.frame.bitmap, effort, reason)) << reason;
+            const std::string file = ReadWholeFile(path);
+            ExpectPixelsOf(c.frame.bitmap, DecodePng(file));
+            const std::vector<int> types = RowFilterTypes(file, c.lineBytes, kHeight);
+            for (int y = 0; y < kHeight; ++y) {
+                EXPECT_TRUE(effort == kPngFast ? types[y] == 2 : c.expected(y, types[y]))
+                    << "row " << y << ": filter " << types[y];
+            }
+        }
+    }
+}
+
+// A smooth gradient in every direction, no two rows alike: the default effort's file is no
+// larger than zlib's at its fastest with the Up filter, and the smallest effort's within a few
+// percent of libpng's default (zlib level 6, adaptive filters), which searches further.
+TEST(PngFile, AGradientComesOutSmall) {
+    const PaintedFrame gradient(640, 480, 32, [](int x, int y) {
+        return static_cast<std::uint32_t>((x + y) / 5 << 16 | (x * 3 / 7) << 8 | (y * 2 / 5));
+    });
+    TempDir dir;
+    const auto sizeOf = [&](const PngEncoding& encoding) {
+        const std::string path = dir / "frame.png";
+        std::string reason;
+        EXPECT_TRUE(WritePngFileWith(path.c_str(), gradient.bitmap, encoding, reason)) << reason;
+        const std::string file = ReadWholeFile(path);
+        ExpectPixelsOf(gradient.bitmap, DecodePng(file));
+        return file.size();
+    };
+    PngEncoding own = kPngCaptureEncoding;
+    const std::size_t zlibFastest = sizeOf({1, PngRowFilter::Up});
+    const std::size_t libpngDefault = sizeOf({6, PngRowFilter::Adaptive});
+    const std::size_t fast = sizeOf(own);
+    own.effort = kPngSmall;
+    const std::size_t small = sizeOf(own);
+    EXPECT_LE(fast, zlibFastest);
+    EXPECT_LE(small, libpngDefault * 105 / 100);
 }
 
 // What makes a user interface's file small: rows equal to the row above, and rows of one colour

@@ -1,4 +1,4 @@
-#include "imaging/Adler32.h"
+#include "imaging/png/Adler32.h"
 
 #if defined(__SSE2__)
 

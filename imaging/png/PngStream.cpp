@@ -1,8 +1,9 @@
-#include "imaging/PngStream.h"
+#include "imaging/png/PngStream.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -10,9 +11,10 @@
 
 #include <zlib.h>
 
-#include "imaging/Adler32.h"
-#include "imaging/DeflateStrip.h"
-#include "imaging/PngScanlines.h"
+#include "imaging/png/Adler32.h"
+#include "imaging/png/DeflateStrip.h"
+#include "imaging/png/PngScanlines.h"
+#include "imaging/png/RowFilter.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ constexpr std::size_t kBlockBytes = 256 * 1024;
 // a thread that the system keeps waiting holds up the save by one strip at most, while the
 // others code the rest. It is also the least data worth starting a thread for.
 constexpr std::size_t kStripBytes = 1024 * 1024;
+// The end of each block kept for the next one's matches: deflate's window.
+constexpr std::size_t kHistoryBytes = 32 * 1024;
 
 struct Strip {
     int firstRow = 0;
@@ -34,26 +38,40 @@ struct Strip {
     bool ok = false;
 };
 
+// What each thread needs of its own, kept from frame to frame.
+struct ThreadMemory {
+    ByteBuffer* block;
+    deflating::MatchMemory* matcher;
+};
+
 // Runs on the threads: nothing may escape.
-void CodeStrip(const ScreenBitmap& frame, Strip& strip, ByteBuffer& blockMemory) noexcept {
+void CodeStrip(const ScreenBitmap& frame, const PngCoding& coding, Strip& strip,
+               ThreadMemory memory) noexcept {
     try {
-        PngScanlines lines(frame);
+        PngScanlines lines(frame, coding.filter);
         const std::size_t lineBytes = lines.LineBytes();
         const int blockRows = static_cast<int>(std::clamp<std::size_t>(
             kBlockBytes / lineBytes, 1, static_cast<std::size_t>(strip.rows)));
         const std::size_t blockBytes = lineBytes * static_cast<std::size_t>(blockRows);
-        std::uint8_t* const block = blockMemory.Reset(blockBytes);
+        // The block's rows follow the end of the block before, which matches may reach.
+        const std::size_t keep = coding.level == deflating::kFastest
+                                     ? 0
+                                     : std::min<std::size_t>(kHistoryBytes, blockBytes);
+        std::uint8_t* const block = memory.block->Reset(keep + blockBytes) + keep;
         const std::size_t bytes = lineBytes * static_cast<std::size_t>(strip.rows);
         const int blocks = (strip.rows + blockRows - 1) / blockRows;
         strip.coded->Reset(deflating::StripCoder::MaxBytes(bytes, blocks));
-        deflating::StripCoder coder(*strip.coded);
+        deflating::StripCoder coder(*strip.coded, coding.level, memory.matcher);
+        std::size_t history = 0;
         for (int y = strip.firstRow; y < strip.firstRow + strip.rows; y += blockRows) {
             const int rows = std::min(blockRows, strip.firstRow + strip.rows - y);
             const std::size_t size = lineBytes * static_cast<std::size_t>(rows);
             lines.Write(y, rows, block);
             strip.adler = Adler32(strip.adler, block, size);
             strip.bytes += size;
-            coder.AddBlock(block, size, lines.PixelBytes());
+            coder.AddBlock(block, size, lines.PixelBytes(), history);
+            history = std::min(keep, size);
+            std::memmove(block - history, block + size - history, history);
         }
         coder.Finish();
         strip.ok = true;
@@ -71,36 +89,47 @@ int StripCount(const ScreenBitmap& frame, std::size_t lineBytes) {
 // Codes every strip on up to threads threads, this one included, each taking the next strip not
 // yet taken. A thread that cannot start leaves its share to the others. Every thread is joined
 // before this returns.
-void CodeStrips(const ScreenBitmap& frame, int threads, std::vector<Strip>& strips,
-                std::vector<ByteBuffer>& blocks) {
+void CodeStrips(const ScreenBitmap& frame, const PngCoding& coding, int threads,
+                std::vector<Strip>& strips, PngStreamMemory& memory) {
     if (threads <= 0) {
         threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
     threads = std::min(threads, static_cast<int>(strips.size()));
-    blocks.resize(static_cast<std::size_t>(threads));
+    memory.blocks.resize(static_cast<std::size_t>(threads));
+    memory.matchers.resize(static_cast<std::size_t>(threads));
     std::atomic<std::size_t> next{0};
-    const auto codeStrips = [&frame, &strips, &next](ByteBuffer& blockMemory) {
+    const auto codeStrips = [&frame, &coding, &strips, &next](ThreadMemory mine) {
         for (std::size_t k; (k = next.fetch_add(1)) < strips.size();) {
-            CodeStrip(frame, strips[k], blockMemory);
+            CodeStrip(frame, coding, strips[k], mine);
         }
+    };
+    const auto memoryOf = [&memory](int t) {
+        return ThreadMemory{&memory.blocks[static_cast<std::size_t>(t)],
+                            &memory.matchers[static_cast<std::size_t>(t)]};
     };
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(threads));
     for (int t = 1; t < threads; ++t) {
         try {
-            workers.emplace_back(codeStrips, std::ref(blocks[static_cast<std::size_t>(t)]));
+            workers.emplace_back(codeStrips, memoryOf(t));
         } catch (const std::system_error&) {
             break;
         }
     }
-    codeStrips(blocks[0]);
+    codeStrips(memoryOf(0));
 }
 
 } // namespace
 
-bool DeflateFrame(const ScreenBitmap& frame, int threads, PngStreamMemory& memory) {
+bool DeflateFrame(const ScreenBitmap& frame, int threads, PngStreamMemory& memory,
+                  const PngCoding& asked) {
     try {
-        const std::size_t lineBytes = PngScanlines(frame).LineBytes();
+        PngCoding coding = asked;
+        coding.level = std::clamp(coding.level, deflating::kFastest, deflating::kSmallest);
+        if (coding.filter == kChooseFilter && coding.level == deflating::kFastest) {
+            coding.filter = rowfilter::kUp;
+        }
+        const std::size_t lineBytes = PngScanlines(frame, coding.filter).LineBytes();
         std::vector<Strip> strips(StripCount(frame, lineBytes));
         const int count = static_cast<int>(strips.size());
         ZlibPieces& pieces = memory.pieces;
@@ -111,7 +140,7 @@ bool DeflateFrame(const ScreenBitmap& frame, int threads, PngStreamMemory& memor
             strips[k].rows =
                 static_cast<int>(std::int64_t{frame.height} * (k + 1) / count) - strips[k].firstRow;
         }
-        CodeStrips(frame, threads, strips, memory.blocks);
+        CodeStrips(frame, coding, threads, strips, memory);
 
         std::uint32_t adler = strips.front().adler;
         for (int k = 1; k < count; ++k) {

@@ -1,4 +1,4 @@
-#include "imaging/HuffmanCode.h"
+#include "imaging/png/HuffmanCode.h"
 
 #include <algorithm>
 #include <array>

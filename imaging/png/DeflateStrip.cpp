@@ -1,0 +1,789 @@
+#include "imaging/png/DeflateStrip.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "imaging/png/HuffmanCode.h"
+
+namespace deflating {
+
+namespace {
+
+constexpr int kLiteralLengthSymbols = 286; // 0-255 bytes, 256 end of block, 257-285 lengths
+constexpr int kDistanceSymbols = 30;
+constexpr int kEndOfBlock = 256;
+constexpr int kMinMatch = 3;
+constexpr int kMaxMatch = 258;
+constexpr std::uint32_t kWindow = 32768;
+// Literal codes of at most 14 bits let four of them share one 64-bit store (4 x 14 + 7 bits).
+constexpr int kMaxLiteralBits = 14;
+constexpr int kMaxDistanceBits = 15;
+constexpr int kMaxCodeLengthBits = 7;
+constexpr std::size_t kMaxStored = 65535;
+// Each stored block costs 5 bytes besides its data, and one more where it starts mid-byte.
+constexpr std::size_t kStoredBlockCost = 6;
+// The bit writer stores 8 bytes at a time, past the last byte it means to write.
+constexpr std::size_t kStoreSlack = 16;
+
+// The match finder's hash of 4-byte groups, and how far the chains are followed at kSmallest.
+constexpr int kHashBits = 15;
+constexpr int kChainDepth = 48;
+// After 2^kSkipShift places in a row without a match, the default effort looks up every other
+// place, then every third, and so on, as LZ4 does; but never more than kMaxSkip places at once,
+// so that a repeat after a long stretch of noise is found soon after it starts.
+constexpr int kSkipShift = 5;
+constexpr std::size_t kMaxSkip = 7;
+// The places inside matches up to this long are remembered at kDefault.
+constexpr std::size_t kInsertWithin = 8;
+// A match this long is taken at once, without looking for a longer one.
+constexpr std::size_t kGoodEnough = 128;
+// Blocks smaller than this are not cut in two: a second code table costs about 100 bytes.
+constexpr std::size_t kLeastSplit = 16 * 1024;
+
+// Length symbol and extra bits of each match length (RFC 1951, 3.2.5).
+struct LengthCode {
+    std::uint16_t symbol = 0;
+    std::uint8_t extraBits = 0;
+    std::uint8_t extraValue = 0;
+};
+constexpr std::array<LengthCode, kMaxMatch + 1> MakeLengthCodes() {
+    constexpr int kExtraBits[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    std::array<LengthCode, kMaxMatch + 1> codes{};
+    int base = kMinMatch;
+    for (int i = 0; i < 28; ++i) {
+        for (int extra = 0; extra < (1 << kExtraBits[i]); ++extra) {
+            codes[base + extra] = {static_cast<std::uint16_t>(257 + i),
+                                   static_cast<std::uint8_t>(kExtraBits[i]),
+                                   static_cast<std::uint8_t>(extra)};
+        }
+        base += 1 << kExtraBits[i];
+    }
+    codes[kMaxMatch] = {285, 0, 0}; // 258 has a symbol of its own (284 + 31 would say 258 too)
+    return codes;
+}
+constexpr std::array<LengthCode, kMaxMatch + 1> kLengthCodes = MakeLengthCodes();
+
+int ExtraBitsOf(int lengthSymbol) {
+    return lengthSymbol < 265 || lengthSymbol == 285 ? 0 : (lengthSymbol - 261) / 4;
+}
+
+// Distance symbols (RFC 1951, 3.2.5): their first distance and extra bits.
+constexpr std::uint8_t kDistanceExtraBits[kDistanceSymbols] = {
+    0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<std::uint16_t, kDistanceSymbols> MakeDistanceBases() {
+    std::array<std::uint16_t, kDistanceSymbols> bases{};
+    int base = 1;
+    for (int s = 0; s < kDistanceSymbols; ++s) {
+        bases[s] = static_cast<std::uint16_t>(base);
+        base += 1 << kDistanceExtraBits[s];
+    }
+    return bases;
+}
+constexpr std::array<std::uint16_t, kDistanceSymbols> kDistanceBases = MakeDistanceBases();
+
+// The symbol of distance - 1 below 256 at [distance - 1], of larger ones at
+// [256 + ((distance - 1) >> 7)], as zlib looks them up.
+constexpr std::array<std::uint8_t, 512> MakeDistanceSymbols() {
+    std::array<std::uint8_t, 512> symbols{};
+    for (int s = 0; s < kDistanceSymbols; ++s) {
+        for (int d = kDistanceBases[s]; d < kDistanceBases[s] + (1 << kDistanceExtraBits[s]); ++d) {
+            const int at = d - 1 < 256 ? d - 1 : 256 + ((d - 1) >> 7);
+            symbols[at] = static_cast<std::uint8_t>(s);
+        }
+    }
+    return symbols;
+}
+constexpr std::array<std::uint8_t, 512> kDistanceSymbolTable = MakeDistanceSymbols();
+
+int DistanceSymbol(unsigned distance) {
+    return kDistanceSymbolTable[distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7)];
+}
+
+std::uint32_t Load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
+struct Frequencies {
+    std::array<std::uint32_t, kLiteralLengthSymbols> literal{};
+    std::array<std::uint32_t, kDistanceSymbols> distance{};
+
+    void Match(std::size_t length, unsigned distanceValue) {
+        ++literal[kLengthCodes[length].symbol];
+        ++distance[DistanceSymbol(distanceValue)];
+    }
+};
+
+namespace {
+
+// Bits collected in a 64-bit word and stored 8 bytes at a time; the caller keeps at most 63
+// bits pending between stores.
+struct BitWriter {
+    std::uint8_t* at;
+    std::uint64_t bits;
+    unsigned count;
+
+    void Put(std::uint64_t value, unsigned n) {
+        bits |= value << count;
+        count += n;
+    }
+    void Store() {
+        std::memcpy(at, &bits, sizeof bits);
+        const unsigned bytes = count >> 3;
+        at += bytes;
+        bits = bytes ? bits >> (bytes * 8) : bits;
+        count &= 7;
+    }
+    // Pads to a byte boundary with zero bits.
+    void Align() {
+        Store();
+        if (count != 0) {
+            *at++ = static_cast<std::uint8_t>(bits);
+        }
+        bits = 0;
+        count = 0;
+    }
+};
+
+// Bytes in a row are counted in four tables in turn, so that runs of one value do not wait on
+// the same counter; AddTo adds them up.
+struct LiteralCounter {
+    std::array<std::array<std::uint32_t, 256>, 4> count{};
+
+    void Literal(std::uint8_t byte) { ++count[0][byte]; }
+    void Literals(const std::uint8_t* p, std::size_t n) {
+        for (; n >= 4; n -= 4, p += 4) {
+            ++count[0][p[0]];
+            ++count[1][p[1]];
+            ++count[2][p[2]];
+            ++count[3][p[3]];
+        }
+        for (; n > 0; --n) {
+            ++count[0][*p++];
+        }
+    }
+    void AddTo(Frequencies& f) const {
+        for (int byte = 0; byte < 256; ++byte) {
+            f.literal[byte] += count[0][byte] + count[1][byte] + count[2][byte] + count[3][byte];
+        }
+    }
+};
+
+// Walks a block as the fastest effort sends it: 8 bytes at a time as literals, unless all 8
+// equal the bytes `distance` before them, which starts a repeat that goes on as far as the
+// bytes do. Counting and writing both walk this way, so the counts fit what is written. No
+// repeat reaches back past the block's start.
+template <typename Sink>
+void Walk(const std::uint8_t* data, std::size_t size, std::size_t distance, Sink& sink) {
+    std::size_t i = 0;
+    for (; i < distance && i < size; ++i) {
+        sink.Literal(data[i]);
+    }
+    while (size - i >= 8) {
+        if (Load64(data + i) != Load64(data + i - distance)) {
+            sink.Literals8(data + i);
+            i += 8;
+            continue;
+        }
+        std::size_t end = i + 8;
+        while (size - end >= 8 && Load64(data + end) == Load64(data + end - distance)) {
+            end += 8;
+        }
+        while (end < size && data[end] == data[end - distance]) {
+            ++end;
+        }
+        sink.Repeat(data + i, end - i);
+        i = end;
+    }
+    for (; i < size; ++i) {
+        sink.Literal(data[i]);
+    }
+}
+
+// A repeat goes out as matches of up to 258 bytes, a rest shorter than a match as literals.
+// Calls match(length) and literal(byte).
+template <typename Match, typename Literal>
+void SplitRepeat(const std::uint8_t* bytes, std::size_t length, Match match, Literal literal) {
+    while (length >= kMinMatch) {
+        const std::size_t part = std::min<std::size_t>(length, kMaxMatch);
+        match(part);
+        bytes += part;
+        length -= part;
+    }
+    for (; length > 0; --length) {
+        literal(*bytes++);
+    }
+}
+
+// Counts a run-only walk.
+struct RunCounter {
+    LiteralCounter literals;
+    Frequencies& frequencies;
+    unsigned distance;
+
+    void Literal(std::uint8_t byte) { literals.Literal(byte); }
+    void Literals8(const std::uint8_t* p) { literals.Literals(p, 8); }
+    void Repeat(const std::uint8_t* bytes, std::size_t length) {
+        SplitRepeat(
+            bytes, length, [this](std::size_t part) { frequencies.Match(part, distance); },
+            [this](std::uint8_t byte) { Literal(byte); });
+    }
+};
+
+// A code and its length in one word: the code in the low 16 bits.
+using PackedCode = std::uint32_t;
+PackedCode Pack(std::uint32_t code, std::uint32_t bits) {
+    return code | bits << 16;
+}
+
+// The code lengths of both alphabets as the header sends them: runs of zeros (symbols 17 and
+// 18) and repeats of the length before (16) shortened.
+struct LengthToken {
+    std::uint8_t symbol;
+    std::uint8_t extra;
+};
+constexpr std::uint8_t kExtraBitsOfLengthToken[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                      0, 0, 0, 0, 0, 0, 2, 3, 7};
+// The order in which the header gives the code-length code's own lengths.
+constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+int TokeniseLengths(const std::uint8_t* lengths, int count, LengthToken* tokens) {
+    int made = 0;
+    for (int i = 0; i < count;) {
+        const std::uint8_t value = lengths[i];
+        int run = 1;
+        while (i + run < count && lengths[i + run] == value) {
+            ++run;
+        }
+        i += run;
+        if (value == 0) {
+            for (; run >= 11; run -= std::min(run, 138)) {
+                tokens[made++] = {18, static_cast<std::uint8_t>(std::min(run, 138) - 11)};
+            }
+            if (run >= 3) {
+                tokens[made++] = {17, static_cast<std::uint8_t>(run - 3)};
+                run = 0;
+            }
+        } else {
+            tokens[made++] = {value, 0};
+            --run;
+            for (; run >= 3; run -= std::min(run, 6)) {
+                tokens[made++] = {16, static_cast<std::uint8_t>(std::min(run, 6) - 3)};
+            }
+        }
+        for (; run > 0; --run) {
+            tokens[made++] = {value, 0};
+        }
+    }
+    return made;
+}
+
+// The Huffman codes of one block, fitted to its symbol counts, and the header that sends them.
+class BlockCode {
+public:
+    // Returns the block's size in bits, header and all.
+    std::uint64_t Plan(Frequencies& f) {
+        f.literal[kEndOfBlock] = 1;
+        huffman::CodeLengths(f.literal.data(), kLiteralLengthSymbols, kMaxLiteralBits,
+                             m_lengths.data());
+        m_literalCodes = kLiteralLengthSymbols;
+        while (m_lengths[m_literalCodes - 1] == 0) {
+            --m_literalCodes; // never below 257: the end of block has a code
+        }
+        // With no match at all the distance code still gets two symbols: an inflater wants
+        // a complete code, or one of one symbol.
+        std::uint8_t* distanceLengths = m_lengths.data() + m_literalCodes;
+        huffman::CodeLengths(f.distance.data(), kDistanceSymbols, kMaxDistanceBits,
+                             distanceLengths);
+        m_distanceCodes = kDistanceSymbols;
+        while (m_distanceCodes > 1 && distanceLengths[m_distanceCodes - 1] == 0) {
+            --m_distanceCodes;
+        }
+
+        m_tokenCount =
+            TokeniseLengths(m_lengths.data(), m_literalCodes + m_distanceCodes, m_tokens.data());
+        std::array<std::uint32_t, 19> tokenFrequency{};
+        for (int t = 0; t < m_tokenCount; ++t) {
+            ++tokenFrequency[m_tokens[t].symbol];
+        }
+        huffman::CodeLengths(tokenFrequency.data(), 19, kMaxCodeLengthBits, m_tokenLengths.data());
+        m_orderedLengths = 19;
+        while (m_tokenLengths[kCodeLengthOrder[m_orderedLengths - 1]] == 0) {
+            --m_orderedLengths;
+        }
+        m_orderedLengths = std::max(m_orderedLengths, 4);
+
+        std::uint64_t bits = 3 + 5 + 5 + 4 + 3 * m_orderedLengths;
+        for (int t = 0; t < m_tokenCount; ++t) {
+            bits +=
+                m_tokenLengths[m_tokens[t].symbol] + kExtraBitsOfLengthToken[m_tokens[t].symbol];
+        }
+        for (int s = 0; s < m_literalCodes; ++s) {
+            bits += std::uint64_t{f.literal[s]} *
+                    (m_lengths[s] + (s > kEndOfBlock ? ExtraBitsOf(s) : 0));
+        }
+        for (int s = 0; s < m_distanceCodes; ++s) {
+            bits += std::uint64_t{f.distance[s]} * (distanceLengths[s] + kDistanceExtraBits[s]);
+        }
+        return bits;
+    }
+
+    void WriteHeader(BitWriter& out) {
+        huffman::CanonicalCodes(m_lengths.data(), m_literalCodes, m_codes.data());
+        huffman::CanonicalCodes(m_lengths.data() + m_literalCodes, m_distanceCodes,
+                                m_distanceCodeBits.data());
+        std::array<std::uint16_t, 19> tokenCodes{};
+        huffman::CanonicalCodes(m_tokenLengths.data(), 19, tokenCodes.data());
+
+        out.Put(0b100, 3); // not the last block; BTYPE 10, dynamic codes
+        out.Put(m_literalCodes - 257, 5);
+        out.Put(m_distanceCodes - 1, 5);
+        out.Put(m_orderedLengths - 4, 4);
+        out.Store();
+        for (int i = 0; i < m_orderedLengths; ++i) {
+            out.Put(m_tokenLengths[kCodeLengthOrder[i]], 3);
+            out.Store();
+        }
+        for (int t = 0; t < m_tokenCount; ++t) {
+            const LengthToken token = m_tokens[t];
+            out.Put(tokenCodes[token.symbol], m_tokenLengths[token.symbol]);
+            out.Put(token.extra, kExtraBitsOfLengthToken[token.symbol]);
+            out.Store();
+        }
+    }
+
+    PackedCode Literal(int symbol) const { return Pack(m_codes[symbol], m_lengths[symbol]); }
+    // A match length's code followed by its extra bits, as value and bit count.
+    std::uint32_t LengthBits(std::size_t length, unsigned& count) const {
+        const LengthCode& lc = kLengthCodes[length];
+        count = m_lengths[lc.symbol] + lc.extraBits;
+        return m_codes[lc.symbol] | std::uint32_t{lc.extraValue} << m_lengths[lc.symbol];
+    }
+    // A distance's code followed by its extra bits, as value and bit count.
+    std::uint32_t DistanceBits(unsigned distance, unsigned& count) const {
+        const int s = DistanceSymbol(distance);
+        const unsigned length = m_lengths[m_literalCodes + s];
+        count = length + kDistanceExtraBits[s];
+        return m_distanceCodeBits[s] | (distance - kDistanceBases[s]) << length;
+    }
+
+private:
+    std::array<std::uint8_t, kLiteralLengthSymbols + kDistanceSymbols> m_lengths{};
+    int m_literalCodes = 0;
+    int m_distanceCodes = 0;
+    std::array<LengthToken, kLiteralLengthSymbols + kDistanceSymbols> m_tokens{};
+    int m_tokenCount = 0;
+    std::array<std::uint8_t, 19> m_tokenLengths{};
+    int m_orderedLengths = 0;
+    std::array<std::uint16_t, kLiteralLengthSymbols> m_codes{};
+    std::array<std::uint16_t, kDistanceSymbols> m_distanceCodeBits{};
+};
+
+// Writes literals through a per-byte table: four codes of at most 14 bits joined first, then
+// put at once, so that the shifts do not wait on one another.
+struct LiteralWriter {
+    BitWriter& out;
+    const PackedCode* literal;
+
+    void Put(PackedCode c) { out.Put(c & 0xFFFF, c >> 16); }
+    void Literal(std::uint8_t byte) {
+        Put(literal[byte]);
+        out.Store();
+    }
+    void Literals4(const std::uint8_t* p) {
+        const PackedCode a = literal[p[0]], b = literal[p[1]], c = literal[p[2]], d = literal[p[3]];
+        const unsigned at1 = a >> 16, at2 = at1 + (b >> 16), at3 = at2 + (c >> 16);
+        const std::uint64_t joined = std::uint64_t{a & 0xFFFF} | std::uint64_t{b & 0xFFFF} << at1 |
+                                     std::uint64_t{c & 0xFFFF} << at2 |
+                                     std::uint64_t{d & 0xFFFF} << at3;
+        out.Put(joined, at3 + (d >> 16));
+        out.Store();
+    }
+    void Literals8(const std::uint8_t* p) {
+        Literals4(p);
+        Literals4(p + 4);
+    }
+    void Literals(const std::uint8_t* p, std::size_t n) {
+        for (; n >= 4; n -= 4, p += 4) {
+            Literals4(p);
+        }
+        // The rest (between matches, often all there is) joined too, into one store.
+        std::uint64_t joined = 0;
+        unsigned bits = 0;
+        for (; n > 0; --n) {
+            const PackedCode c = literal[*p++];
+            joined |= std::uint64_t{c & 0xFFFF} << bits;
+            bits += c >> 16;
+        }
+        out.Put(joined, bits);
+        out.Store();
+    }
+};
+
+// Writes a run-only walk; every match is at the one distance.
+struct RunWriter : LiteralWriter {
+    const std::uint32_t* matchCode; // per match length: length code, extra bits, distance code
+    const std::uint8_t* matchBits;
+
+    void Repeat(const std::uint8_t* bytes, std::size_t length) {
+        SplitRepeat(
+            bytes, length,
+            [this](std::size_t part) {
+                out.Put(matchCode[part], matchBits[part]);
+                out.Store();
+            },
+            [this](std::uint8_t byte) { Literal(byte); });
+    }
+};
+
+std::uint32_t HashOf(std::uint32_t group) {
+    return (group * 0x9E3779B1u) >> (32 - kHashBits);
+}
+
+// Bytes from a and b that agree, up to limit.
+inline __attribute__((always_inline)) std::size_t
+Agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+    std::size_t n = 0;
+    while (n + 8 <= limit) {
+        const std::uint64_t diff = Load64(a + n) ^ Load64(b + n);
+        if (diff != 0) {
+            return n + static_cast<std::size_t>(__builtin_ctzll(diff) >> 3);
+        }
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) {
+        ++n;
+    }
+    return n;
+}
+
+// The block as matches and literals. window[0] is at place `base` of the piece; data starts
+// `history` bytes later. A match is taken where 4 bytes or more agree with bytes one pixel back
+// or with the last place their 4-byte group was seen (kDefault), or the longest of the chain of
+// places (kSmallest, with one step of lazy matching). Places are counted in the piece, so that
+// the tables hold across blocks; a place outside the window is not used.
+// The first half of a block, up to the first match that ends past its middle: its tokens,
+// bytes and symbol counts (no tokens if no match ends in the block's second half).
+struct Half {
+    std::size_t tokens = 0;
+    std::size_t bytes = 0;
+    Frequencies frequencies;
+};
+
+template <bool kChains>
+std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::size_t size,
+                        std::uint32_t base, unsigned pixel, MatchMemory& memory,
+                        Frequencies& frequencies, Half& half) {
+    const std::uint8_t* data = window + history;
+    std::uint32_t* head = memory.head.get();
+    std::uint32_t* prev = memory.prev.get();
+    Token* tokens = memory.tokens.get();
+    std::size_t count = 0;
+    LiteralCounter literals;
+    const std::uint32_t start = base + static_cast<std::uint32_t>(history);
+    const auto insert = [&](std::size_t i) {
+        const std::uint32_t place = start + static_cast<std::uint32_t>(i);
+        std::uint32_t& first = head[HashOf(Load32(data + i))];
+        if constexpr (kChains) {
+            prev[place % kWindow] = first;
+        }
+        first = place;
+    };
+    // The longest match at i, with its distance; 0 when there is none of 4 bytes or more.
+    const auto longest = [&](std::size_t i, std::size_t limit, unsigned& distance) {
+        const std::uint32_t place = start + static_cast<std::uint32_t>(i);
+        const std::uint32_t group = Load32(data + i);
+        std::size_t best = 0;
+        if (i + history >= pixel && Load32(data + i - pixel) == group) {
+            best = 4 + Agreeing(data + i + 4, data + i + 4 - pixel, limit - 4);
+            distance = pixel;
+            if (best >= std::min(kGoodEnough, limit)) {
+                return best;
+            }
+        }
+        std::uint32_t candidate = head[HashOf(group)];
+        for (int depth = 0; depth < (kChains ? kChainDepth : 1); ++depth) {
+            if (candidate < base || candidate >= place || place - candidate > kWindow) {
+                break;
+            }
+            const std::uint8_t* at = window + (candidate - base);
+            // A place can only beat the best so far if it agrees at the byte that would make it
+            // longer: one compare rules most places out, as in zlib.
+            if (Load32(at) == group && (best == 0 || at[best] == data[i + best])) {
+                const std::size_t length = 4 + Agreeing(data + i + 4, at + 4, limit - 4);
+                if (length > best) {
+                    best = length;
+                    distance = place - candidate;
+                    if (best >= std::min(kGoodEnough, limit)) {
+                        break;
+                    }
+                }
+            }
+            if constexpr (kChains) {
+                const std::uint32_t next = prev[candidate % kWindow];
+                if (next >= candidate) {
+                    break; // a stale entry from other data
+                }
+                candidate = next;
+            }
+        }
+        return best;
+    };
+
+    std::size_t literalStart = 0;
+    std::size_t i = 0;
+    std::size_t misses = 0; // places looked up since the last match
+    while (i + 4 <= size) {
+        const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
+        unsigned distance = 0;
+        std::size_t length = longest(i, limit, distance);
+        if (length == 0) {
+            insert(i);
+            // Where nothing repeats, look less and less often (kChains looks everywhere).
+            i += kChains ? 1 : 1 + std::min<std::size_t>(misses++ >> kSkipShift, kMaxSkip);
+            continue;
+        }
+        misses = 0;
+        if constexpr (kChains) {
+            // One step of lazy matching: a longer match one byte on wins over this one.
+            if (length < kGoodEnough && i + 5 <= size) {
+                unsigned nextDistance = 0;
+                const std::size_t next =
+                    longest(i + 1, std::min<std::size_t>(kMaxMatch, size - i - 1), nextDistance);
+                if (next > length) {
+                    insert(i);
+                    ++i;
+                    length = next;
+                    distance = nextDistance;
+                }
+            }
+        }
+        tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
+                           static_cast<std::uint16_t>(length),
+                           static_cast<std::uint16_t>(distance)};
+        literals.Literals(data + literalStart, i - literalStart);
+        frequencies.Match(length, distance);
+        if constexpr (kChains) {
+            const std::size_t end = std::min(i + length, size - 3);
+            for (std::size_t k = i; k < end; ++k) {
+                insert(k);
+            }
+        } else {
+            // The places inside a short match too: in noise the next repeat often starts there.
+            const std::size_t end =
+                length <= kInsertWithin ? std::min(i + length, size - 3) : i + 1;
+            for (std::size_t k = i; k < end; ++k) {
+                insert(k);
+            }
+        }
+        i += length;
+        literalStart = i;
+        if (half.tokens == 0 && i >= size / 2 && i < size) {
+            half.tokens = count;
+            half.bytes = i;
+            half.frequencies = frequencies;
+            literals.AddTo(half.frequencies);
+        }
+    }
+    literals.Literals(data + literalStart, size - literalStart);
+    literals.AddTo(frequencies);
+    tokens[count++] = {static_cast<std::uint32_t>(size - literalStart), 0, 0};
+    return count;
+}
+
+std::uint64_t PlannedBits(Frequencies frequencies) {
+    BlockCode code;
+    return code.Plan(frequencies);
+}
+
+} // namespace
+
+StripCoder::StripCoder(ByteBuffer& out, int level, MatchMemory* memory)
+    : m_out(out), m_level(memory != nullptr ? std::clamp(level, kFastest, kSmallest) : kFastest),
+      m_memory(memory) {}
+
+std::size_t StripCoder::MaxBytes(std::size_t input, std::size_t blocks) {
+    // kSmallest may cut each block in two.
+    return input + kStoredBlockCost * (input / kMaxStored + 4 * blocks + 1) + kStoreSlack;
+}
+
+std::uint8_t* StripCoder::Reserve(std::uint64_t bits) {
+    return m_out.Room(static_cast<std::size_t>(bits / 8) + kStoreSlack);
+}
+
+void StripCoder::CommitTo(const std::uint8_t* at) {
+    m_out.Commit(static_cast<std::size_t>(at - m_out.Data()) - m_out.Size());
+}
+
+void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size, int distance,
+                          std::size_t history) {
+    if (m_level == kFastest) {
+        AddRunsBlock(data, size, distance);
+    } else {
+        AddMatchedBlock(data, size, distance, history);
+    }
+    m_position += static_cast<std::uint32_t>(size);
+}
+
+void StripCoder::AddRunsBlock(const std::uint8_t* data, std::size_t size, int distance) {
+    Frequencies frequencies;
+    RunCounter counter{{}, frequencies, static_cast<unsigned>(distance)};
+    Walk(data, size, static_cast<std::size_t>(distance), counter);
+    counter.literals.AddTo(frequencies);
+    BlockCode code;
+    const std::uint64_t bits = code.Plan(frequencies);
+    const std::size_t storedBlocks = (size + kMaxStored - 1) / kMaxStored;
+    if (bits >= (std::uint64_t{size} + 5 * storedBlocks) * 8 + 7) {
+        AddStored(data, size);
+        return;
+    }
+
+    BitWriter out{Reserve(bits), m_bits, m_bitCount};
+    code.WriteHeader(out);
+    std::array<PackedCode, 256> literal{};
+    for (int byte = 0; byte < 256; ++byte) {
+        literal[byte] = code.Literal(byte);
+    }
+    unsigned distanceBitCount = 0;
+    const std::uint32_t distanceBits =
+        code.DistanceBits(static_cast<unsigned>(distance), distanceBitCount);
+    std::array<std::uint32_t, kMaxMatch + 1> matchCode{};
+    std::array<std::uint8_t, kMaxMatch + 1> matchBits{};
+    for (int length = kMinMatch; length <= kMaxMatch; ++length) {
+        unsigned lengthBitCount = 0;
+        const std::uint32_t lengthBits =
+            code.LengthBits(static_cast<std::size_t>(length), lengthBitCount);
+        matchCode[length] = lengthBits | distanceBits << lengthBitCount;
+        matchBits[length] = static_cast<std::uint8_t>(lengthBitCount + distanceBitCount);
+    }
+    RunWriter writer{{out, literal.data()}, matchCode.data(), matchBits.data()};
+    Walk(data, size, static_cast<std::size_t>(distance), writer);
+    writer.Put(code.Literal(kEndOfBlock));
+    out.Store();
+
+    CommitTo(out.at);
+    m_bits = out.bits;
+    m_bitCount = out.count;
+}
+
+void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int distance,
+                                 std::size_t history) {
+    MatchMemory& memory = *m_memory;
+    if (!memory.head) {
+        memory.head.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
+        memory.prev.reset(new std::uint32_t[kWindow]());
+    }
+    if (memory.tokenCapacity < size / 4 + 2) {
+        memory.tokens.reset();
+        memory.tokenCapacity = 0;
+        memory.tokens.reset(new Token[size / 4 + 2]);
+        memory.tokenCapacity = size / 4 + 2;
+    }
+    history = std::min<std::size_t>({history, m_position, kWindow});
+    const std::uint32_t base = m_position - static_cast<std::uint32_t>(history);
+    Frequencies frequencies;
+    Half half;
+    const std::size_t count =
+        m_level == kSmallest
+            ? FindMatches<true>(data - history, history, size, base,
+                                static_cast<unsigned>(distance), memory, frequencies, half)
+            : FindMatches<false>(data - history, history, size, base,
+                                 static_cast<unsigned>(distance), memory, frequencies, half);
+    const Token* tokens = memory.tokens.get();
+    if (half.tokens > 0 && size >= 2 * kLeastSplit) {
+        // Two code tables where they pay: where the content changes within the block.
+        Frequencies second = frequencies;
+        for (std::size_t s = 0; s < second.literal.size(); ++s) {
+            second.literal[s] -= half.frequencies.literal[s];
+        }
+        for (std::size_t s = 0; s < second.distance.size(); ++s) {
+            second.distance[s] -= half.frequencies.distance[s];
+        }
+        if (PlannedBits(half.frequencies) + PlannedBits(second) + 8 < PlannedBits(frequencies)) {
+            AddTokens(data, half.bytes, tokens, half.tokens, half.frequencies);
+            AddTokens(data + half.bytes, size - half.bytes, tokens + half.tokens,
+                      count - half.tokens, second);
+            return;
+        }
+    }
+    AddTokens(data, size, tokens, count, frequencies);
+}
+
+void StripCoder::AddTokens(const std::uint8_t* data, std::size_t size, const Token* tokens,
+                           std::size_t count, Frequencies& frequencies) {
+    BlockCode code;
+    const std::uint64_t bits = code.Plan(frequencies);
+    const std::size_t storedBlocks = (size + kMaxStored - 1) / kMaxStored;
+    if (bits >= (std::uint64_t{size} + 5 * storedBlocks) * 8 + 7) {
+        AddStored(data, size);
+        return;
+    }
+    BitWriter out{Reserve(bits), m_bits, m_bitCount};
+    code.WriteHeader(out);
+    std::array<PackedCode, 256> literal{};
+    for (int byte = 0; byte < 256; ++byte) {
+        literal[byte] = code.Literal(byte);
+    }
+    LiteralWriter writer{out, literal.data()};
+    for (std::size_t t = 0; t < count; ++t) {
+        const Token token = tokens[t];
+        writer.Literals(data, token.literals);
+        data += token.literals;
+        if (token.length != 0) {
+            // At most 19 + 28 bits: one store.
+            unsigned lengthCount = 0, distanceCount = 0;
+            const std::uint32_t lengthBits = code.LengthBits(token.length, lengthCount);
+            const std::uint32_t distanceBits = code.DistanceBits(token.distance, distanceCount);
+            out.Put(lengthBits | std::uint64_t{distanceBits} << lengthCount,
+                    lengthCount + distanceCount);
+            out.Store();
+            data += token.length;
+        }
+    }
+    writer.Put(code.Literal(kEndOfBlock));
+    out.Store();
+
+    CommitTo(out.at);
+    m_bits = out.bits;
+    m_bitCount = out.count;
+}
+
+void StripCoder::AddStored(const std::uint8_t* data, std::size_t size) {
+    for (std::size_t at = 0; at < size; at += kMaxStored) {
+        AddStoredBlock(data + at, std::min(size - at, kMaxStored));
+    }
+}
+
+void StripCoder::AddStoredBlock(const std::uint8_t* data, std::size_t size) {
+    BitWriter out{Reserve((size + kStoredBlockCost) * 8), m_bits, m_bitCount};
+    out.Put(0b000, 3); // not the last block; BTYPE 00, stored
+    out.Align();
+    const std::uint8_t header[4] = {
+        static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+        static_cast<std::uint8_t>(~size), static_cast<std::uint8_t>(~size >> 8)};
+    std::memcpy(out.at, header, sizeof header);
+    if (size > 0) {
+        std::memcpy(out.at + sizeof header, data, size);
+    }
+    CommitTo(out.at + sizeof header + size);
+    m_bits = 0;
+    m_bitCount = 0;
+}
+
+void StripCoder::Finish() {
+    AddStoredBlock(nullptr, 0);
+}
+
+} // namespace deflating
