@@ -3,6 +3,7 @@
 #include "app/ProfileFile.h"
 #include "app/SettingsLocation.h"
 #include "capture/CaptureDlg.h"
+#include "document/Ocr.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
 
@@ -111,6 +112,8 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
     note(store.ExchangeOptional(bRead, &m_sNextKey, "m_sNextKey", kDefaultNextKey));
     note(store.ExchangeOptional(bRead, &m_nMaxFrames, "m_nMaxFrames", 0));
     note(store.ExchangeOptional(bRead, &m_bAutoPause, "m_bAutoPause", 0));
+    note(store.ExchangeOptional(bRead, &m_nDocument, "m_nDocument", 0));
+    note(store.ExchangeOptional(bRead, &m_sOcrLang, "m_sOcrLang", kDefaultOcrLang));
     if (bRead) {
         ReplaceUnknownKeys();
     } else {
@@ -128,6 +131,10 @@ void CCaptureApp::ReplaceUnknownKeys() {
     }
     if (!KeyFromKeysym(m_sNextKey)) {
         m_sNextKey = kDefaultNextKey;
+    }
+    // The language names a data file: anything but names joined by '+' is not let through.
+    if (!IsValidOcrLanguage(m_sOcrLang)) {
+        m_sOcrLang = kDefaultOcrLang;
     }
 }
 
@@ -159,6 +166,8 @@ void CCaptureApp::SetDefaults() {
     m_sNextKey = kDefaultNextKey;
     m_nMaxFrames = 0;
     m_bAutoPause = 0;
+    m_nDocument = 0;
+    m_sOcrLang = kDefaultOcrLang;
 }
 
 std::string CCaptureApp::SettingsFilePath() const {

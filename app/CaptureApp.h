@@ -18,6 +18,10 @@ constexpr std::int32_t STOP_RULE_PICTURE = 1; // the grabbed rectangle stays the
 constexpr char kDefaultFirstKey[] = "Home";
 constexpr char kDefaultNextKey[] = "Page_Down";
 
+// The document a run ends in (m_nDocument; document/DocumentJob.h: DOCUMENT_NONE, _PDF,
+// _SEARCHABLE_PDF) and the language its text is read in.
+constexpr char kDefaultOcrLang[] = "eng";
+
 class CCaptureApp : public CWinApp {
 public:
     CCaptureApp();
@@ -58,10 +62,12 @@ public:
     std::string m_sNextKey = kDefaultNextKey;
     std::int32_t m_nMaxFrames = 0; // 0 or less: no limit
     std::int32_t m_bAutoPause = 0;
+    std::int32_t m_nDocument = 0; // 0 none, 1 PDF, 2 searchable PDF; others: none
+    std::string m_sOcrLang = kDefaultOcrLang;
 
 private:
-    // Key names that no run could send are replaced by the defaults as they are read, so that
-    // the next save writes the defaults.
+    // Key names that no run could send, and an OCR language that is not one, are replaced by
+    // the defaults as they are read, so that the next save writes the defaults.
     void ReplaceUnknownKeys();
     // A save that failed is told to the user, naming the file and the system's reason.
     void ReportSaveFailure(const std::string& reason);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/CaptureApp.h"
+#include "app/CommandLine.h"
 #include "capture/FrameNaming.h"
 #include "config/ConfigDlg.h"
 #include "imaging/GrabWindowRegion.h"
@@ -20,6 +21,8 @@ constexpr int kFirstStepDelayMs = 500;
 const char kLabelStart[] = "Start!";
 const char kLabelWaiting[] = "Click onto Render Display!";
 const char kLabelWorking[] = "working...";
+const char kLabelAfterDocument[] = "Start! after the PDF...";
+constexpr int kDocumentPollMs = 200;
 } // namespace
 
 CCaptureDlg::CCaptureDlg(CWnd* parent) : CDialog(CaptureDialogTemplate(), parent) {}
@@ -134,6 +137,9 @@ std::string InformationText(const std::string& title) {
 void CCaptureDlg::OnCancel() {
     KillTimer(TIMER_WAIT_TARGET);
     KillTimer(TIMER_STEP);
+    KillTimer(TIMER_DOCUMENT);
+    // Cancelled, and waited for: its temporary file is gone before the program ends.
+    m_document.reset();
     m_autoPause.End();
     CCaptureApp& app = CaptureApp();
     const Rect rect = GetWindowRect();
@@ -143,6 +149,11 @@ void CCaptureDlg::OnCancel() {
 }
 
 void CCaptureDlg::OnStart() {
+    if (m_document) {
+        m_bStartAfterDocument = true;
+        SetDlgItemText(IDC_START, kLabelAfterDocument);
+        return;
+    }
     m_sCurTitle = GetWindowText();
     m_sLastTitle = m_sCurTitle;
     SetDlgItemText(IDC_START, kLabelWaiting);
@@ -152,6 +163,8 @@ void CCaptureDlg::OnStart() {
 void CCaptureDlg::OnTimer(unsigned id) {
     if (id == TIMER_WAIT_TARGET) {
         PollForTarget();
+    } else if (id == TIMER_DOCUMENT) {
+        PollDocument();
     } else if (id == TIMER_STEP) {
         m_autoPause.Stop();
         Step();
@@ -184,6 +197,7 @@ void CCaptureDlg::PollForTarget() {
         return;
     }
     m_nCounter = 0;
+    m_runFrames.clear();
     m_lastPicture = FramePicture{};
     SetDlgItemText(IDC_START, kLabelWorking);
     SetTimer(TIMER_STEP, kFirstStepDelayMs);
@@ -232,6 +246,7 @@ void CCaptureDlg::Step() {
                             "be writable. Then press Start! again.");
         return;
     }
+    m_runFrames.push_back({fileName, m_sCurTitle});
     // Kept in the memory of the frames before: a fresh copy at every frame would cost its page
     // faults again.
     if (m_nCounter == 1) {
@@ -267,6 +282,7 @@ void CCaptureDlg::EndRun() {
     m_autoPause.End();
     SetWindowText(CaptureApp().m_sTitle);
     SetDlgItemText(IDC_START, kLabelStart);
+    MakeRunDocument();
 }
 
 // A key that does not arrive would look, one step later, like a target whose title stopped
@@ -290,5 +306,61 @@ void CCaptureDlg::EndRunOnFailure(const std::string& caption, const std::string&
     m_autoPause.End();
     SetWindowText(caption);
     SetDlgItemText(IDC_START, kLabelStart);
+    MakeRunDocument(); // the frames saved before the failure still make their document
     AfxMessageBox(message, MessageBoxIcon::Error);
+}
+
+void CCaptureDlg::MakeRunDocument() {
+    std::vector<DocumentPage> frames;
+    frames.swap(m_runFrames);
+    const CCaptureApp& app = CaptureApp();
+    const bool wanted =
+        app.m_nDocument == DOCUMENT_PDF || app.m_nDocument == DOCUMENT_SEARCHABLE_PDF;
+    if (!wanted || frames.empty() || m_document) {
+        return;
+    }
+    DocumentRequest request;
+    request.pages = std::move(frames);
+    request.path = DocumentPathFor(app.m_sImgBase);
+    request.producer = ProgramVersion();
+    request.searchable = app.m_nDocument == DOCUMENT_SEARCHABLE_PDF;
+    request.ocrLang = app.m_sOcrLang;
+    const std::string path = request.path;
+    try {
+        m_document = std::make_unique<DocumentJob>(std::move(request));
+    } catch (const std::exception& e) {
+        AfxMessageBox("The document could not be started:\n" + path + "\n\n" + e.what(),
+                      MessageBoxIcon::Error);
+        return;
+    }
+    m_sCaptionBeforeDocument = GetWindowText();
+    SetTimer(TIMER_DOCUMENT, kDocumentPollMs);
+    PollDocument();
+}
+
+void CCaptureDlg::PollDocument() {
+    if (!m_document) {
+        KillTimer(TIMER_DOCUMENT);
+        return;
+    }
+    const DocumentJob::Status status = m_document->Poll();
+    if (!status.finished) {
+        const std::string page = std::to_string(std::min(status.done + 1, status.total)) + " of " +
+                                 std::to_string(status.total);
+        SetWindowText(status.recognising ? "PDF: text of page " + page : "PDF: page " + page);
+        return;
+    }
+    KillTimer(TIMER_DOCUMENT);
+    const std::string path = m_document->Path();
+    m_document.reset();
+    SetWindowText(m_sCaptionBeforeDocument);
+    if (!status.succeeded) {
+        AfxMessageBox("The document could not be made:\n" + path + "\n\n" + status.error +
+                          "\n\nThe frames are saved as they were.",
+                      MessageBoxIcon::Error);
+    }
+    if (m_bStartAfterDocument) {
+        m_bStartAfterDocument = false;
+        OnStart();
+    }
 }

@@ -6,6 +6,9 @@
 #include "app/CaptureApp.h"
 #include "app/TextConversion.h"
 #include "capture/FrameNaming.h"
+#include "document/DocumentJob.h"
+#include "document/Ocr.h"
+#include "document/PdfDocument.h"
 #include "platform/Keys.h"
 #include "platform/WinApp.h"
 #include "res/DialogTemplates.h"
@@ -50,11 +53,32 @@ bool CConfigDlg::OnInitDialog() {
     SetListSelection(IDC_FIRST_KEY, firstKey ? static_cast<int>(PlaceOf(*firstKey)) + 1 : 0);
     SetListSelection(IDC_NEXT_KEY, static_cast<int>(PlaceOf(app.NextKey())));
     SetDlgItemText(IDC_MAX_FRAMES, FormatByPicture(app.m_nMaxFrames, ""));
+    // The group Document is there only in a build that can make the document.
+    if (PdfAvailable()) {
+        const bool searchable = app.m_nDocument == DOCUMENT_SEARCHABLE_PDF && OcrAvailable();
+        const bool pdf = app.m_nDocument == DOCUMENT_PDF ||
+                         (app.m_nDocument == DOCUMENT_SEARCHABLE_PDF && !OcrAvailable());
+        CheckDlgButton(IDC_DOC_NONE, !searchable && !pdf);
+        CheckDlgButton(IDC_DOC_PDF, pdf);
+        if (OcrAvailable()) {
+            CheckDlgButton(IDC_DOC_SEARCHABLE, searchable);
+            SetDlgItemText(IDC_OCR_LANG, app.m_sOcrLang);
+        }
+    }
     return true;
 }
 
 void CConfigDlg::OnOK() {
     CCaptureApp& app = CaptureApp();
+    // The language names a data file, so only names joined by '+' are taken; the dialog stays
+    // open, with nothing stored, until it is one.
+    const std::string lang = OcrAvailable() ? GetDlgItemText(IDC_OCR_LANG) : app.m_sOcrLang;
+    if (!IsValidOcrLanguage(lang)) {
+        AfxMessageBox("The document's language must be one or more names of Tesseract's "
+                      "languages, joined by '+': eng, deu, eng+deu.",
+                      MessageBoxIcon::Error);
+        return;
+    }
     app.m_nX = TextToInt(GetDlgItemText(IDC_X));
     app.m_nY = TextToInt(GetDlgItemText(IDC_Y));
     app.m_nW = TextToInt(GetDlgItemText(IDC_W));
@@ -79,6 +103,13 @@ void CConfigDlg::OnOK() {
         app.m_sNextKey = keys[static_cast<std::size_t>(next)].keysym;
     }
     app.m_nMaxFrames = TextToInt(GetDlgItemText(IDC_MAX_FRAMES));
+    if (PdfAvailable()) {
+        app.m_nDocument = OcrAvailable() && IsDlgButtonChecked(IDC_DOC_SEARCHABLE)
+                              ? DOCUMENT_SEARCHABLE_PDF
+                          : IsDlgButtonChecked(IDC_DOC_PDF) ? DOCUMENT_PDF
+                                                            : DOCUMENT_NONE;
+        app.m_sOcrLang = lang;
+    }
     CDialog::OnOK();
 }
 
