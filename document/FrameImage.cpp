@@ -336,9 +336,18 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
     if (!file) {
         return Fail(error, "cannot open " + path + ": " + std::strerror(errno));
     }
+    // One read of the size the file has, then smaller ones for anything it grew by.
     bytes.clear();
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        if (size > 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+        }
+        std::rewind(file.get());
+    }
+    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    bytes.resize(got);
     char buffer[1 << 16];
-    std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
         bytes.append(buffer, got);
     }
