@@ -7,6 +7,8 @@
 #include "app/CommandLine.h"
 #include "capture/FrameNaming.h"
 #include "config/ConfigDlg.h"
+#include "document/Ocr.h"
+#include "document/PdfDocument.h"
 #include "imaging/GrabWindowRegion.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
@@ -131,6 +133,13 @@ std::string InformationText(const std::string& title) {
             "Independent JPEG Group.\n";
     text += "libpng by Guy Eric Schalnat, Glenn Randers-Pehrson and the PNG Reference Library "
             "Authors; zlib by Jean-loup Gailly and Mark Adler.\n";
+    if (PdfAvailable()) {
+        text += "qpdf by Jay Berkenbilt and its contributors.\n";
+    }
+    if (OcrAvailable()) {
+        text += "Tesseract OCR by Ray Smith, Google and its contributors; Leptonica by Dan "
+                "Bloomberg.\n";
+    }
     return text;
 }
 

@@ -38,8 +38,8 @@ void AddDocumentGroup(DialogTemplate& d) {
     if (OcrAvailable()) {
         d.controls.push_back(
             {IDC_DOC_SEARCHABLE, K::AutoRadio, "Searchable PDF", 66, 172, 64, 9, 0x50000009, 0});
-        d.controls.push_back({-1, K::Label, "Language", 134, 172, 32, 9, 0x50020000, 0});
-        d.controls.push_back({IDC_OCR_LANG, K::Edit, "", 168, 170, 38, 13, 0x50810080, 0});
+        d.controls.push_back({-1, K::Label, "Language", 132, 172, 34, 9, 0x50020000, 0});
+        d.controls.push_back({IDC_OCR_LANG, K::Edit, "", 170, 170, 36, 13, 0x50810080, 0});
     }
 }
 
