@@ -4,6 +4,82 @@
 
 #include <gtest/gtest.h>
 
+#ifdef LC_HAS_QPDF
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "TempDir.h"
+#include "app/CaptureApp.h"
+#include "imaging/GrabWindowRegion.h"
+#include "imaging/JpegFile.h"
+
+namespace {
+
+// Reads the outline back with qpdf's own outline reader: titles and the pages they open.
+std::vector<OutlineEntry> ReadOutline(const std::string& path) {
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    QPDFOutlineDocumentHelper outlines(pdf);
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    std::vector<OutlineEntry> entries;
+    for (QPDFOutlineObjectHelper& item : outlines.getTopLevelOutlines()) {
+        const QPDFObjectHandle target = item.getDestPage();
+        std::size_t page = pages.size();
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].getObjectHandle().getObjGen() == target.getObjGen()) {
+                page = i;
+            }
+        }
+        entries.push_back({item.getTitle(), page});
+    }
+    return entries;
+}
+
+// On every system the build writes PDF on (Windows too): qpdf's reader finds the pages at
+// 96 dpi, a JPEG frame's bytes as the image's data, and the outline.
+TEST(PdfDocumentRead, PagesImagesAndOutlineAsQpdfReadsThem) {
+    std::vector<std::uint8_t> pixels(40 * 30 * 4, 0x5A);
+    ScreenBitmap frame;
+    frame.width = 40;
+    frame.height = 30;
+    frame.bitsPerPixel = 32;
+    frame.stride = 160;
+    frame.pixels = pixels.data();
+    TempDir dir;
+    PdfContent content;
+    std::string error;
+    for (const char* title : {"One", "One", "Two"}) {
+        const std::string path = dir / ("f" + std::to_string(content.pages.size()) + ".jpg");
+        ASSERT_TRUE(WriteJpegFile(path.c_str(), frame, 90, error)) << error;
+        content.pages.push_back({path, title});
+    }
+    const std::string pdfPath = dir / "run.pdf";
+    ASSERT_TRUE(WritePdf(content, pdfPath, nullptr, error)) << error;
+
+    QPDF pdf;
+    pdf.processFile(pdfPath.c_str());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(pages[i].getObjectHandle().getKey("/MediaBox").unparse(), "[ 0 0 30 22.5 ]");
+        const auto images = pages[i].getImages();
+        ASSERT_EQ(images.size(), 1u);
+        QPDFObjectHandle image = images.begin()->second;
+        EXPECT_EQ(image.getDict().getKey("/Filter").unparse(), "/DCTDecode");
+        const auto data = image.getRawStreamData();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
+                  ReadWholeFile(content.pages[i].file));
+    }
+    const std::vector<OutlineEntry> outline = {{"One", 0}, {"Two", 2}};
+    EXPECT_EQ(ReadOutline(pdfPath), outline);
+}
+
+} // namespace
+
+#endif // LC_HAS_QPDF
+
 #ifndef _WIN32
 
 #include <cstdio>
@@ -24,6 +100,7 @@
 #include "document/FrameImage.h"
 #include "document/Ocr.h"
 #include "imaging/GrabWindowRegion.h"
+#include "imaging/JpegFile.h"
 
 namespace {
 
@@ -166,26 +243,6 @@ TEST_F(PdfDocumentTest, EveryFrameKindGoesInWithoutLossAtNinetySixDpi) {
             EXPECT_EQ(DifferentPixels(frames[i].bitmap, got, &first), 0) << first;
         }
     }
-}
-
-// Reads the outline back with qpdf's own outline reader: titles and the pages they open.
-std::vector<OutlineEntry> ReadOutline(const std::string& path) {
-    QPDF pdf;
-    pdf.processFile(path.c_str());
-    QPDFOutlineDocumentHelper outlines(pdf);
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-    std::vector<OutlineEntry> entries;
-    for (QPDFOutlineObjectHelper& item : outlines.getTopLevelOutlines()) {
-        const QPDFObjectHandle target = item.getDestPage();
-        std::size_t page = pages.size();
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            if (pages[i].getObjectHandle().getObjGen() == target.getObjGen()) {
-                page = i;
-            }
-        }
-        entries.push_back({item.getTitle(), page});
-    }
-    return entries;
 }
 
 TEST_F(PdfDocumentTest, OutlineHasOneEntryForEachRunOfTitlesAndTheInfoNamesTheFirst) {
