@@ -4,6 +4,7 @@
 #include "app/ProfileFile.h"
 #include "app/SettingsLocation.h"
 #include "capture/CaptureDlg.h"
+#include "document/Ocr.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
 
@@ -114,6 +115,8 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
     note(store.ExchangeOptional(bRead, &m_bAutoPause, "m_bAutoPause", 0));
     note(store.ExchangeOptional(bRead, &m_bRunLog, "m_bRunLog", 0));
     note(store.ExchangeOptional(bRead, &m_nPngLevel, "m_nPngLevel", kDefaultPngLevel));
+    note(store.ExchangeOptional(bRead, &m_nDocument, "m_nDocument", 0));
+    note(store.ExchangeOptional(bRead, &m_sOcrLang, "m_sOcrLang", kDefaultOcrLang));
     if (bRead) {
         ReplaceUnknownKeys();
     } else {
@@ -126,6 +129,10 @@ void CCaptureApp::ReplaceUnknownKeys() {
     m_sFirstKey =
         MeansNoKey(m_sFirstKey) ? "" : StoredKeySetting(m_sFirstKey).value_or(kDefaultFirstKey);
     m_sNextKey = StoredKeySetting(m_sNextKey).value_or(kDefaultNextKey);
+    // The language names a data file: anything but names joined by '+' is not let through.
+    if (!IsValidOcrLanguage(m_sOcrLang)) {
+        m_sOcrLang = kDefaultOcrLang;
+    }
 }
 
 namespace {
@@ -166,6 +173,8 @@ void CCaptureApp::SetDefaults() {
     m_bAutoPause = 0;
     m_bRunLog = 0;
     m_nPngLevel = kDefaultPngLevel;
+    m_nDocument = 0;
+    m_sOcrLang = kDefaultOcrLang;
 }
 
 std::string CCaptureApp::SettingsFilePath() const {

@@ -20,6 +20,10 @@ constexpr char kDefaultNextKey[] = "Page_Down";
 
 constexpr std::int32_t kDefaultPngLevel = 2;
 
+// The document a run ends in (m_nDocument; document/DocumentJob.h: DOCUMENT_NONE, _PDF,
+// _SEARCHABLE_PDF) and the language its text is read in.
+constexpr char kDefaultOcrLang[] = "eng";
+
 class CCaptureApp : public CWinApp {
 public:
     CCaptureApp();
@@ -64,10 +68,13 @@ public:
     std::int32_t m_bRunLog = 0; // a log of each run beside its frames (<m_sImgBase>.log)
     // PNG's compression effort: 1 fast, 2 default, 3 small (others taken as the nearest).
     std::int32_t m_nPngLevel = kDefaultPngLevel;
+    std::int32_t m_nDocument = 0; // 0 none, 1 PDF, 2 searchable PDF; others: none
+    std::string m_sOcrLang = kDefaultOcrLang;
 
 private:
-    // Key descriptions that no run could send are replaced by the defaults as they are read,
-    // and the others take their stored form, so that the next save writes them so.
+    // Key descriptions that no run could send, and an OCR language that is not one, are
+    // replaced by the defaults as they are read; the other keys take their stored form, so that
+    // the next save writes them so.
     void ReplaceUnknownKeys();
     // A save that failed is told to the user, naming the file and the system's reason.
     void ReportSaveFailure(const std::string& reason);

@@ -43,6 +43,7 @@ CommandLineAnswer ParseCommandLine(const std::vector<std::string>& args) {
     if (args.size() == 1 && args[0] == "--help") {
         answer.output = kUsage;
     } else if (args.size() == 1 && args[0] == "--version") {
+        // Printed in lower case, as the command is named.
         answer.output = std::string("layercopier ") + LC_VERSION + "\n";
     } else {
         const std::string& first =
@@ -52,4 +53,8 @@ CommandLineAnswer ParseCommandLine(const std::vector<std::string>& args) {
             "layercopier: unexpected argument '" + first + "' (see layercopier --help)\n";
     }
     return answer;
+}
+
+std::string ProgramVersion() {
+    return std::string("Layercopier ") + LC_VERSION;
 }

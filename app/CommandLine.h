@@ -12,5 +12,8 @@ struct CommandLineAnswer {
     std::string error;  // for standard error, one line
 };
 
+// The program's name and version, as --version prints it ("Layercopier 1.0.0.1").
+std::string ProgramVersion();
+
 // args: the arguments after the program's name.
 CommandLineAnswer ParseCommandLine(const std::vector<std::string>& args);

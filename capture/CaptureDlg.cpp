@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "app/CaptureApp.h"
+#include "app/CommandLine.h"
 #include "capture/FrameNaming.h"
 #include "capture/GrabWindowRegion.h"
 #include "capture/StepDecision.h"
 #include "config/ConfigDlg.h"
+#include "document/Ocr.h"
+#include "document/PdfDocument.h"
 #include "imaging/FrameFile.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
@@ -35,6 +38,8 @@ std::string SaveFailureText(const std::string& fileName, const std::string& reas
 std::string LogFailureText(const std::string& path, const std::string& reason) {
     return "The run log could not be written:\n" + path + "\n\n" + reason + kCheckThePath;
 }
+const char kLabelAfterDocument[] = "Start! after the PDF...";
+constexpr int kDocumentPollMs = 200;
 } // namespace
 
 CCaptureDlg::CCaptureDlg(CWnd* parent) : CDialog(CaptureDialogTemplate(), parent) {}
@@ -143,6 +148,13 @@ std::string InformationText(const std::string& title) {
             "Independent JPEG Group.\n";
     text += "libpng by Guy Eric Schalnat, Glenn Randers-Pehrson and the PNG Reference Library "
             "Authors; zlib by Jean-loup Gailly and Mark Adler.\n";
+    if (PdfAvailable()) {
+        text += "qpdf by Jay Berkenbilt and its contributors.\n";
+    }
+    if (OcrAvailable()) {
+        text += "Tesseract OCR by Ray Smith, Google and its contributors; Leptonica by Dan "
+                "Bloomberg.\n";
+    }
     return text;
 }
 
@@ -152,6 +164,9 @@ void CCaptureDlg::OnCancel() {
     }
     KillTimer(TIMER_WAIT_TARGET);
     KillTimer(TIMER_STEP);
+    KillTimer(TIMER_DOCUMENT);
+    // Cancelled, and waited for: its temporary file is gone before the program ends.
+    m_document.reset();
     m_autoPause.End();
     Platform().ReleaseGrabs(m_pTarget);
     CCaptureApp& app = CaptureApp();
@@ -166,6 +181,13 @@ void CCaptureDlg::OnStart() {
     // otherwise go on stepping, and its end reset the label, while Start waits for a click.
     if (m_bRunning) {
         EndRun({EndReason::Stopped, {}});
+    }
+    // The next run's frames would replace those the document is made of: it starts once the
+    // document is finished.
+    if (m_document) {
+        m_bStartAfterDocument = true;
+        SetDlgItemText(IDC_START, kLabelAfterDocument);
+        return;
     }
     if (!m_desktopNoticeShown) {
         m_desktopNoticeShown = true;
@@ -183,6 +205,8 @@ void CCaptureDlg::OnStart() {
 void CCaptureDlg::OnTimer(unsigned id) {
     if (id == TIMER_WAIT_TARGET) {
         PollForTarget();
+    } else if (id == TIMER_DOCUMENT) {
+        PollDocument();
     } else if (id == TIMER_STEP) {
         m_autoPause.Stop();
         Step();
@@ -531,6 +555,9 @@ void CCaptureDlg::EndRun(const RunEnd& end) {
     Platform().ReleaseGrabs(m_pTarget);
     SetWindowText(caption);
     SetDlgItemText(IDC_START, kLabelStart);
+    // Every frame is on disk and the log closed: the frames saved, whatever ended the run, make
+    // its document, which is made while any message below waits for the user.
+    MakeRunDocument();
     if (!message.empty()) {
         AfxMessageBox(message, MessageBoxIcon::Error);
     }
@@ -582,6 +609,67 @@ void CCaptureDlg::FailRun(const RunEnd& end, const std::string& caption,
                           const std::string& message) {
     KillTimer(TIMER_WAIT_TARGET);
     EndRun(end);
-    SetWindowText(caption);
+    // While the run's document is made the caption shows its progress, and this afterwards.
+    if (m_document) {
+        m_sCaptionBeforeDocument = caption;
+    } else {
+        SetWindowText(caption);
+    }
     AfxMessageBox(message, MessageBoxIcon::Error);
+}
+
+void CCaptureDlg::MakeRunDocument() {
+    const CCaptureApp& app = CaptureApp();
+    const bool wanted =
+        app.m_nDocument == DOCUMENT_PDF || app.m_nDocument == DOCUMENT_SEARCHABLE_PDF;
+    if (!wanted || m_savedFrames.empty() || m_document) {
+        return;
+    }
+    DocumentRequest request;
+    request.pages.reserve(m_savedFrames.size());
+    for (const SavedFrame& frame : m_savedFrames) {
+        request.pages.push_back({frame.fileName, frame.title});
+    }
+    request.path = DocumentPathFor(app.m_sImgBase);
+    request.producer = ProgramVersion();
+    request.searchable = app.m_nDocument == DOCUMENT_SEARCHABLE_PDF;
+    request.ocrLang = app.m_sOcrLang;
+    const std::string path = request.path;
+    try {
+        m_document = std::make_unique<DocumentJob>(std::move(request));
+    } catch (const std::exception& e) {
+        AfxMessageBox("The document could not be started:\n" + path + "\n\n" + e.what(),
+                      MessageBoxIcon::Error);
+        return;
+    }
+    m_sCaptionBeforeDocument = GetWindowText();
+    SetTimer(TIMER_DOCUMENT, kDocumentPollMs);
+    PollDocument();
+}
+
+void CCaptureDlg::PollDocument() {
+    if (!m_document) {
+        KillTimer(TIMER_DOCUMENT);
+        return;
+    }
+    const DocumentJob::Status status = m_document->Poll();
+    if (!status.finished) {
+        const std::string page = std::to_string(std::min(status.done + 1, status.total)) + " of " +
+                                 std::to_string(status.total);
+        SetWindowText(status.recognising ? "PDF: text of page " + page : "PDF: page " + page);
+        return;
+    }
+    KillTimer(TIMER_DOCUMENT);
+    const std::string path = m_document->Path();
+    m_document.reset();
+    SetWindowText(m_sCaptionBeforeDocument);
+    if (!status.succeeded) {
+        AfxMessageBox("The document could not be made:\n" + path + "\n\n" + status.error +
+                          "\n\nThe frames are saved as they were.",
+                      MessageBoxIcon::Error);
+    }
+    if (m_bStartAfterDocument) {
+        m_bStartAfterDocument = false;
+        OnStart();
+    }
 }

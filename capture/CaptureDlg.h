@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/AutoPauseWait.h"
 #include "capture/HeldFrame.h"
 #include "capture/RunEnd.h"
 #include "capture/RunLog.h"
 #include "capture/TimerIds.h"
+#include "document/DocumentJob.h"
 #include "imaging/FramePicture.h"
 #include "imaging/png/PngStream.h"
 #include "platform/Dialog.h"
@@ -76,6 +79,12 @@ private:
     // the log cannot be written.
     bool NoteScreenGrab();
     void ToggleCollapsed();
+    // At a run's end, whatever ended it: starts the document of the frames the run saved, when
+    // the settings ask for one.
+    void MakeRunDocument();
+    // The document's progress in the caption; at its end the caption as it was, and a message
+    // box when it failed.
+    void PollDocument();
 
     // A run is on: the target found, and the run not yet ended.
     bool m_bRunning = false;
@@ -104,6 +113,13 @@ private:
     // The desktop's notice (a Wayland desktop that keeps other windows from us) is shown at
     // the first Start only.
     bool m_desktopNoticeShown = false;
+
+    // The document being made, on a thread of its own; the caption it replaced; whether Start!
+    // was pressed meanwhile (the next run starts once the document is finished, since its frames
+    // would replace those the document is made of).
+    std::unique_ptr<DocumentJob> m_document;
+    std::string m_sCaptionBeforeDocument;
+    bool m_bStartAfterDocument = false;
 };
 
 // The text of the information box.

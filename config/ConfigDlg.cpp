@@ -7,6 +7,9 @@
 #include "app/KeySetting.h"
 #include "app/TextConversion.h"
 #include "capture/FrameNaming.h"
+#include "document/DocumentJob.h"
+#include "document/Ocr.h"
+#include "document/PdfDocument.h"
 #include "platform/Keys.h"
 #include "platform/WinApp.h"
 #include "res/DialogTemplates.h"
@@ -59,6 +62,18 @@ bool CConfigDlg::OnInitDialog() {
     SetDlgItemText(IDC_FIRST_KEY, MeansNoKey(app.m_sFirstKey) ? kNoKeyWords : app.m_sFirstKey);
     SetDlgItemText(IDC_NEXT_KEY, app.m_sNextKey);
     SetDlgItemText(IDC_MAX_FRAMES, FormatByPicture(app.m_nMaxFrames, ""));
+    // The group Document is there only in a build that can make the document.
+    if (PdfAvailable()) {
+        const bool searchable = app.m_nDocument == DOCUMENT_SEARCHABLE_PDF && OcrAvailable();
+        const bool pdf = app.m_nDocument == DOCUMENT_PDF ||
+                         (app.m_nDocument == DOCUMENT_SEARCHABLE_PDF && !OcrAvailable());
+        CheckDlgButton(IDC_DOC_NONE, !searchable && !pdf);
+        CheckDlgButton(IDC_DOC_PDF, pdf);
+        if (OcrAvailable()) {
+            CheckDlgButton(IDC_DOC_SEARCHABLE, searchable);
+            SetDlgItemText(IDC_OCR_LANG, app.m_sOcrLang);
+        }
+    }
     return true;
 }
 
@@ -80,6 +95,15 @@ void CConfigDlg::OnOK() {
         return;
     }
     CCaptureApp& app = CaptureApp();
+    // The language names a data file, so only names joined by '+' are taken; the dialog stays
+    // open, with nothing stored, until it is one.
+    const std::string lang = OcrAvailable() ? GetDlgItemText(IDC_OCR_LANG) : app.m_sOcrLang;
+    if (!IsValidOcrLanguage(lang)) {
+        AfxMessageBox("The document's language must be one or more names of Tesseract's "
+                      "languages, joined by '+': eng, deu, eng+deu.",
+                      MessageBoxIcon::Error);
+        return;
+    }
     app.m_sFirstKey = DescribeKeys(firstKeys);
     app.m_sNextKey = DescribeKeys(nextKeys);
     app.m_nX = TextToInt(GetDlgItemText(IDC_X));
@@ -96,6 +120,13 @@ void CConfigDlg::OnOK() {
     app.m_bRunLog = IsDlgButtonChecked(IDC_RUN_LOG) ? 1 : 0;
     app.m_nStopRule = IsDlgButtonChecked(IDC_STOP_PICTURE) ? STOP_RULE_PICTURE : STOP_RULE_TITLE;
     app.m_nMaxFrames = TextToInt(GetDlgItemText(IDC_MAX_FRAMES));
+    if (PdfAvailable()) {
+        app.m_nDocument = OcrAvailable() && IsDlgButtonChecked(IDC_DOC_SEARCHABLE)
+                              ? DOCUMENT_SEARCHABLE_PDF
+                          : IsDlgButtonChecked(IDC_DOC_PDF) ? DOCUMENT_PDF
+                                                            : DOCUMENT_NONE;
+        app.m_sOcrLang = lang;
+    }
     CDialog::OnOK();
 }
 

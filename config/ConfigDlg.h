@@ -1,5 +1,6 @@
 // CConfigDlg: edits the rectangle, pause, output path, image type and quality of the settings
-// record, and how a run ends: the stop rule, the first and next keys, the frame cap. OK stores
+// record, how a run ends (the stop rule, the first and next keys, the frame cap) and the
+// document it ends in. OK stores
 // every field at once, unchecked; Escape stores nothing. "Pick" fills the rectangle from a drag
 // on the target window, "Show" outlines it there for two seconds.
 #pragma once

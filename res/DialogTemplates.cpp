@@ -1,5 +1,7 @@
 #include "res/DialogTemplates.h"
 
+#include "document/Ocr.h"
+#include "document/PdfDocument.h"
 #include "platform/Wnd.h"
 #include "res/resource.h"
 
@@ -23,6 +25,22 @@ DialogTemplate MakeCaptureTemplate() {
         {IDC_INFO, K::PushButton, "?", 141, 0, 13, 14, 0x50000C00, ws::kExStaticEdge},
     };
     return d;
+}
+
+// The document a run ends in, below the group Run: a radio group of its own (the label after
+// the last choice ends it) and the language of the text layer. A build that cannot make a
+// document shows no group, and one that cannot read text no searchable choice.
+void AddDocumentGroup(DialogTemplate& d) {
+    d.cy = 191;
+    d.controls.push_back({-1, K::GroupBox, "Document", 0, 159, 211, 31, 0x50000007, 0});
+    d.controls.push_back({IDC_DOC_NONE, K::AutoRadio, "None", 4, 172, 30, 9, 0x50020009, 0});
+    d.controls.push_back({IDC_DOC_PDF, K::AutoRadio, "PDF", 36, 172, 28, 9, 0x50000009, 0});
+    if (OcrAvailable()) {
+        d.controls.push_back(
+            {IDC_DOC_SEARCHABLE, K::AutoRadio, "Searchable PDF", 66, 172, 64, 9, 0x50000009, 0});
+        d.controls.push_back({-1, K::Label, "Language", 132, 172, 34, 9, 0x50020000, 0});
+        d.controls.push_back({IDC_OCR_LANG, K::Edit, "", 170, 170, 36, 13, 0x50810080, 0});
+    }
 }
 
 DialogTemplate MakeConfigTemplate() {
@@ -79,6 +97,9 @@ DialogTemplate MakeConfigTemplate() {
         // Right of the cap: a log of the run beside its frames.
         {IDC_RUN_LOG, K::AutoCheck, "Run log", 130, 142, 50, 9, 0x50010003, 0},
     };
+    if (PdfAvailable()) {
+        AddDocumentGroup(d);
+    }
     return d;
 }
 } // namespace

@@ -29,3 +29,7 @@ constexpr int IDC_FIRST_KEY = 1014;
 constexpr int IDC_NEXT_KEY = 1015;
 constexpr int IDC_MAX_FRAMES = 1016;
 constexpr int IDC_RUN_LOG = 1030;
+constexpr int IDC_DOC_NONE = 1040;
+constexpr int IDC_DOC_PDF = 1041;
+constexpr int IDC_DOC_SEARCHABLE = 1042;
+constexpr int IDC_OCR_LANG = 1043;

@@ -38,7 +38,7 @@ check "another argument: one line on stderr, status 2" refused
 deb=$(ls "$tmp/deb"/layercopier_"$version"_amd64.deb)
 check "the package's files" bash -c "dpkg-deb -c '$deb' | awk '{print \$6}' | grep -E 'layercopier(\\.desktop|\\.png)?\$' | sort | tr '\\n' ' ' | grep -qx './usr/bin/layercopier ./usr/share/applications/layercopier.desktop ./usr/share/icons/hicolor/32x32/apps/layercopier.png '"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libfltk1.3 libx11-6 libxext6 libxtst6 libjpeg62-turbo; do
+for package in libfltk1.3 libx11-6 libxext6 libxtst6 libjpeg62-turbo libqpdf29 libtesseract5 tesseract-ocr-eng; do
     check "depends on $package" grep -qE "(^|, )$package( |,|\$)" <<<"$depends"
 done
 

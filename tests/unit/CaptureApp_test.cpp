@@ -277,6 +277,36 @@ TEST_F(CaptureAppTest, PngLevelIsWrittenOnlyWhenChangedOrAlreadyThere) {
     m_app.m_nPngLevel = kDefaultPngLevel;
 }
 
+TEST_F(CaptureAppTest, DocumentSettingsAreWrittenOnlyWhenChangedAndTheLanguageIsOnlyNames) {
+    const std::string eleven = "[Main]\nm_nImgType=2\nm_nJpgQuality=100\nm_nX=6\nm_nY=46\n"
+                               "m_nW=384\nm_nH=288\nm_nPause=500\nm_sImgBase=/b\nm_nDlgX=300\n"
+                               "m_nDlgY=0\nm_bMin=0\n";
+    const struct {
+        std::string before;
+        std::int32_t document;
+        std::string lang;  // as read
+        std::string after; // the lines after the eleven, saved as read
+    } cases[] = {
+        {"", 0, "eng", ""},
+        {"m_nDocument=2\nm_sOcrLang=eng+deu\n", 2, "eng+deu",
+         "m_nDocument=2\nm_sOcrLang=eng+deu\n"},
+        {"m_sOcrLang=eng\n", 0, "eng", "m_sOcrLang=eng\n"},
+        {"m_sOcrLang=../../etc/x\n", 0, "eng", "m_sOcrLang=eng\n"},
+        {"m_sOcrLang=\n", 0, "eng", "m_sOcrLang=eng\n"},
+        {"m_nDocument=7\n", 7, "eng", "m_nDocument=7\n"},
+    };
+    for (const auto& c : cases) {
+        WriteConfig(NativeLines(eleven + c.before));
+        m_app.m_nDocument = 9;
+        m_app.m_sOcrLang = "x";
+        m_app.ExchangeSettings(true);
+        EXPECT_EQ(m_app.m_nDocument, c.document) << c.before;
+        EXPECT_EQ(m_app.m_sOcrLang, c.lang) << c.before;
+        ASSERT_TRUE(m_app.ExchangeSettings(false));
+        EXPECT_EQ(Config(), NativeLines(eleven + c.after)) << c.before;
+    }
+}
+
 TEST_F(CaptureAppTest, AWidthBelowOneResetsEverySetting) {
     const std::string others = "m_nImgType=1\nm_nJpgQuality=50\nm_nX=1\nm_nY=2\nm_nH=3\n"
                                "m_nPause=4\nm_sImgBase=/x/y\nm_nDlgX=5\nm_nDlgY=6\nm_bMin=1\n";

@@ -7,6 +7,8 @@
 
 #include "app/CaptureApp.h"
 #include "config/ConfigDlg.h"
+#include "document/Ocr.h"
+#include "document/PdfDocument.h"
 #include "platform/sim/SimDialogPeer.h"
 #include "platform/sim/SimPlatform.h"
 #include "res/resource.h"
@@ -481,4 +483,37 @@ TEST_F(ConfigDlgTest, PickAndShowAreDisabledWhereTheDesktopCannotDoThem) {
         EXPECT_EQ(app.m_nX, 7);
     }
 }
+TEST_F(ConfigDlgTest, DocumentGroupStoresTheChoiceAndOnlyALanguageOfNames) {
+    if (!PdfAvailable() || !OcrAvailable()) {
+        GTEST_SKIP() << "this build makes no searchable document";
+    }
+    Run([&](SimDialogPeer& dlg) {
+        EXPECT_TRUE(dlg.GetCheck(IDC_DOC_NONE));
+        EXPECT_FALSE(dlg.GetCheck(IDC_DOC_PDF));
+        EXPECT_EQ(dlg.GetItemText(IDC_OCR_LANG), "eng");
+        dlg.Click(IDC_DOC_SEARCHABLE);
+        EXPECT_FALSE(dlg.GetCheck(IDC_DOC_NONE));
+        EXPECT_TRUE(dlg.GetCheck(IDC_JPG)) << "a radio group of its own";
+        dlg.Type(IDC_OCR_LANG, "eng/../x");
+        dlg.Type(IDC_MAX_FRAMES, "5");
+        dlg.Click(IDOK);
+        EXPECT_FALSE(dlg.Ended()) << "a language that is no name keeps the dialog open";
+        dlg.Type(IDC_OCR_LANG, "eng+deu");
+        dlg.Click(IDOK);
+    });
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    EXPECT_EQ(sim.MessageBoxes()[0].icon, MessageBoxIcon::Error);
+    EXPECT_EQ(app.m_nDocument, 2);
+    EXPECT_EQ(app.m_sOcrLang, "eng+deu");
+    EXPECT_EQ(app.m_nMaxFrames, 5);
+
+    app.m_nDocument = 1;
+    Run([&](SimDialogPeer& dlg) {
+        EXPECT_TRUE(dlg.GetCheck(IDC_DOC_PDF));
+        dlg.Click(IDC_DOC_NONE);
+        dlg.PressEscape();
+    });
+    EXPECT_EQ(app.m_nDocument, 1) << "Escape stores nothing";
+}
+
 } // namespace
