@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -119,6 +120,35 @@ TEST_F(RunDocumentTest, EveryRunEndsInOneDocumentOfTheFramesItSaved) {
         EXPECT_NE(info.find("Title:           Alpha\n"), std::string::npos) << info;
         std::filesystem::remove(app.m_sImgBase + ".pdf");
     }
+}
+
+// A page that looks like the first is kept back until the next grab shows it is no wrap. A run
+// that ends before that grab (here: the key after it fails) saves it, and the document has it.
+TEST_F(RunDocumentTest, AFrameKeptBackWhenTheRunEndsIsInTheDocument) {
+    const std::vector<std::string> titles = {"One", "Two", "One"};
+    const std::vector<std::uint32_t> colours = {0x102030, 0x405060, 0x102030};
+    const WindowId target = sim.AddWindow("before the first key", 4, 2);
+    auto layer = std::make_shared<std::size_t>(0);
+    sim.Window(target).onKey = [=](SimWindow& window, const KeyChord& key) {
+        if (key.keysym == 0xff50) { // Home
+            *layer = 0;
+        } else if (key.keysym == 0xff56 && *layer + 1 < titles.size()) { // Page Down
+            ++*layer;
+        }
+        if (*layer + 1 == titles.size()) {
+            window.keyFailure = "the key was refused";
+        }
+        window.title = titles[*layer];
+        std::fill(window.pixels.begin(), window.pixels.end(), colours[*layer]);
+    };
+    Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
+        RunOn(peer, target, 6);
+        WaitForDocument(dlg);
+        EXPECT_EQ(peer.GetCaption(), "key failed: Page_Down") << "the caption as the run left it";
+    });
+    ASSERT_TRUE(std::filesystem::exists(app.m_sImgBase + "0003.bmp"));
+    const std::string info = Output("pdfinfo '" + app.m_sImgBase + ".pdf'");
+    EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
 }
 
 TEST_F(RunDocumentTest, NoDocumentWhenNoneIsAskedForOrNoFrameWasSaved) {
