@@ -305,6 +305,17 @@ TEST_F(CaptureAppTest, DocumentSettingsAreWrittenOnlyWhenChangedAndTheLanguageIs
         ASSERT_TRUE(m_app.ExchangeSettings(false));
         EXPECT_EQ(Config(), NativeLines(eleven + c.after)) << c.before;
     }
+    // Every later key has its place after the eleven, the document's last.
+    WriteConfig(NativeLines(eleven));
+    m_app.ExchangeSettings(true);
+    m_app.m_bRunLog = 1;
+    m_app.m_nPngLevel = 3;
+    m_app.m_nDocument = 2;
+    m_app.m_sOcrLang = "deu";
+    ASSERT_TRUE(m_app.ExchangeSettings(false));
+    EXPECT_EQ(Config(), NativeLines(eleven + "m_bRunLog=1\nm_nPngLevel=3\nm_nDocument=2\n"
+                                             "m_sOcrLang=deu\n"));
+    m_app.SetDefaults();
 }
 
 TEST_F(CaptureAppTest, AWidthBelowOneResetsEverySetting) {
