@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FltkTestDriver.h"
+#include "document/PdfDocument.h"
 #include "platform/x11/FltkCaptionBar.h"
 #include "platform/x11/FltkQuitSignals.h"
 #include "res/AppIcon.h"
@@ -581,9 +582,9 @@ TEST(FltkConfigWindow, OpensCentredOnThePointerFramedWithoutCloseBoxAndAbove) {
     U().MoveTo(640, 500);
     RunWithScript(dialog, script);
     // 259 x 157 dialog units: the original 213 x 100, the column of Pick and Show, and the
-    // group Run below.
+    // group Run below; 191 high with the group Document, in a build that makes documents.
     EXPECT_EQ(client.w, 389);
-    EXPECT_EQ(client.h, 255);
+    EXPECT_EQ(client.h, PdfAvailable() ? 310 : 255);
     EXPECT_NEAR(client.x + client.w / 2, 640, 1);
     EXPECT_NEAR(client.y + client.h / 2, 500, 1);
     EXPECT_GT(frame.h, client.h) << "expected a title bar from the window manager";
