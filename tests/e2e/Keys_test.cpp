@@ -11,15 +11,7 @@ namespace {
 class KeysRunTest : public RunTest {
 protected:
     // The chords the target received, as its log names them: "ctrl+Home", "g".
-    std::vector<std::string> ChordsReceived() const {
-        std::vector<std::string> chords;
-        for (const std::string& line : target->LogLines()) {
-            if (line.rfind("chord ", 0) == 0) {
-                chords.push_back(line.substr(6));
-            }
-        }
-        return chords;
-    }
+    std::vector<std::string> ChordsReceived() const { return target->LinesAfter("chord "); }
 
     void RunOver(std::vector<std::string> targetArgs, const std::string& laterLines) {
         ASSERT_NO_FATAL_FAILURE(StartTarget(std::move(targetArgs)));

@@ -233,8 +233,9 @@ TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(PageDownsReceived(), layers);
 
-    // Flat from the first sample to the end: the same descriptors, segments and X resources,
-    // and memory within what the allocator may keep at hand. A sanitizer build holds freed
+    // Flat from the first sample to the end: the same descriptors and segments, never more X
+    // resources (the run lets the target's pixmap go when it ends, so the samples taken after
+    // the end hold fewer), and memory within what the allocator may keep at hand. A sanitizer build holds freed
     // blocks back on purpose, so its memory grows without a leak.
     const bool plainBuild = std::getenv("LC_APP_UNDER_TEST") == nullptr;
     ASSERT_GE(samples.size(), 2u);
@@ -245,7 +246,7 @@ TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
         for (const char* key :
              {"windows", "pixmaps", "GCs", "fonts", "pictures", "cursors", "pixmap bytes"}) {
             if (first.x.contains(key)) {
-                EXPECT_EQ(later.x.at(key), first.x.at(key)) << key << " at " << Describe(later);
+                EXPECT_LE(later.x.at(key), first.x.at(key)) << key << " at " << Describe(later);
             }
         }
         if (plainBuild) {

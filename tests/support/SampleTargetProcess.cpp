@@ -26,6 +26,16 @@ std::vector<std::string> SampleTargetProcess::LogLines() const {
     return lines;
 }
 
+std::vector<std::string> SampleTargetProcess::LinesAfter(const std::string& prefix) const {
+    std::vector<std::string> rests;
+    for (const std::string& line : LogLines()) {
+        if (line.rfind(prefix, 0) == 0) {
+            rests.push_back(line.substr(prefix.size()));
+        }
+    }
+    return rests;
+}
+
 bool SampleTargetProcess::WaitReady(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline && m_process.Running()) {

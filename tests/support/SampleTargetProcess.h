@@ -33,6 +33,8 @@ public:
     void SetWindow(std::uint64_t window) { m_window = window; }
     // Every line logged so far, the "ready" line included.
     std::vector<std::string> LogLines() const;
+    // The rest of every logged line that begins with `prefix`: "chord " gives "ctrl+Home", ...
+    std::vector<std::string> LinesAfter(const std::string& prefix) const;
     // Waits until the log holds `count` lines equal to `line` (at least).
     bool WaitForLine(const std::string& line, int count = 1,
                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;

@@ -397,10 +397,14 @@ TEST_F(CaptureDlgTest, TheFrameCapEndsTheRunWithTheFrameThatReachesIt) {
 }
 
 // The lines of the run log, which a run with the log on writes beside its frames.
+// The run log's lines, without their ends: CR LF on Windows, LF elsewhere.
 std::vector<std::string> LogLines(const std::string& path) {
     std::vector<std::string> lines;
     std::istringstream text(ReadWholeFile(path));
     for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         lines.push_back(line);
     }
     return lines;
