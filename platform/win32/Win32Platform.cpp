@@ -56,11 +56,14 @@ bool Win32Platform::SendChord(HWND target, const KeyChord& chord, bool asInput,
         }
         return true;
     }
-    if (::GetForegroundWindow() != target) {
+    const auto notInFront = [&error, &chord] {
         error = DescribeChord(chord) +
                 " is typed as input, which Windows gives only to the window in front: the "
                 "target window must stay in front during the run.";
         return false;
+    };
+    if (::GetForegroundWindow() != target) {
+        return notInFront();
     }
     const struct {
         std::uint8_t bit;
@@ -91,6 +94,11 @@ bool Win32Platform::SendChord(HWND target, const KeyChord& chord, bool asInput,
     if (sent != inputs.size()) {
         error = LastErrorReason("SendInput");
         return false;
+    }
+    // Another window may have come in front since the check above and taken the chord: the
+    // target's title would then stay the same and the run end as if it were done.
+    if (::GetForegroundWindow() != target) {
+        return notInFront();
     }
     return true;
 }

@@ -250,17 +250,24 @@ TEST_F(FaultsTest, LosingTheXServerMidRunSavesTheSettingsAndEnds) {
 }
 
 // Answers the program's message boxes with Enter from a connection of its own, so that the
-// test can wait for something else meanwhile (a launch that shows a box first).
+// test can wait for something else meanwhile (a launch that shows a box first). Each showing
+// of a box counts once, however many Enters a busy machine needs before it goes.
 class BoxAnswerer {
 public:
     explicit BoxAnswerer(const std::string& display)
         : m_thread([this, display] {
               DesktopUser user(display);
+              bool counted = false;
               while (!m_stop && user.Ok()) {
                   const XWindow box = user.FindWindow("layercopier");
-                  if (box != 0 && user.Viewable(box)) {
+                  if (box == 0 || !user.Viewable(box)) {
+                      counted = false;
+                  } else {
                       // Counted first: the program may end at once on the answer.
-                      ++m_answered;
+                      if (!counted) {
+                          ++m_answered;
+                          counted = true;
+                      }
                       user.Key("Return");
                       for (int i = 0; i < 100 && user.Viewable(box); ++i) {
                           std::this_thread::sleep_for(20ms);

@@ -225,22 +225,26 @@ protected:
     }
 
     // Start!, then a click onto the target, as the button's label asks; returns once the window
-    // clicked onto holds the focus, which is what the program waits for.
+    // clicked onto holds the focus, which is what the program waits for. Neither the server nor
+    // the window manager promises when a click gives the focus: on a busy machine a click can
+    // come to nothing, and the user clicks again, as the label still asks.
     void StartRun() {
         runStart = session.CaptionChanges();
         const Point start = MainButton(IDC_START);
         session.ClickMain(start.x, start.y);
         const int x = targetClient.x + kTargetW / 2;
         const int y = targetClient.y + kTargetH / 2;
-        session.User().ClickAt(x, y);
-        ASSERT_TRUE(session.WaitFor(
-            [&] {
-                const auto focus = session.User().GeometryOf(session.User().FocusWindow());
-                return focus && focus->x <= x && x < focus->x + focus->w && focus->y <= y &&
-                       y < focus->y + focus->h;
-            },
-            10s))
-            << "the window clicked onto did not come to the front";
+        const auto focused = [&] {
+            const auto focus = session.User().GeometryOf(session.User().FocusWindow());
+            return focus && focus->x <= x && x < focus->x + focus->w && focus->y <= y &&
+                   y < focus->y + focus->h;
+        };
+        bool inFront = false;
+        for (int click = 0; click < 3 && !inFront; ++click) {
+            session.User().ClickAt(x, y);
+            inFront = session.WaitFor(focused, 5s);
+        }
+        ASSERT_TRUE(inFront) << "the window clicked onto did not come to the front";
     }
 
     // Until the file is there: frames appear under their name only once complete, just before

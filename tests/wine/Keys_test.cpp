@@ -46,24 +46,34 @@ TEST_F(WineKeysTest, AChordReachesTheFirstLayerAndASequenceSteps) {
 
 // Another window comes in front during the run: the next chord cannot reach the target, so the
 // run ends there with the chord named, and the message box says that the target must stay in
-// front. The frames before are kept.
+// front. The frames before are kept. The click comes in the pause after a chord has arrived:
+// input that is on its way while the front window changes may reach neither window, and the
+// run would end as if the target had no more layers.
 TEST_F(WineKeysTest, AChordForATargetNoLongerInFrontEndsTheRunAndSaysWhy) {
-    ASSERT_NO_FATAL_FAILURE(
-        LaunchOver({"--layers", "8", "--next-key", "shift+space"}, "m_sNextKey=shift+space\n"));
+    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "100", "--next-key", "shift+space"}));
+    AppSettings settings = GrabClientArea(AppSettings{});
+    settings.imgType = 1;
+    settings.pause = 3000;
+    settings.laterLines = "m_sNextKey=shift+space\n";
+    ASSERT_NO_FATAL_FAILURE(Launch(settings));
     // A second window to put in front, beside the target.
     std::unique_ptr<SampleTargetProcess> other =
         session.StartTarget({"--pos", "500,300", "--size", "100x100", "--title", "other"});
     ASSERT_NE(other, nullptr);
     ASSERT_NO_FATAL_FAILURE(StartRun());
-    ASSERT_TRUE(session.WaitFor([&] { return std::filesystem::exists(FramePath(2)); }, 20s));
+    // Home, then the chord that shows the second layer, then the one after frame 2.
+    ASSERT_TRUE(session.WaitFor([&] { return ChordsReceived().size() >= 3; }, kSlowWine));
     session.User().ClickAt(550, 350);
     ASSERT_TRUE(WaitRunEnd()) << "caption " << session.Caption();
-    EXPECT_EQ(session.Caption(), "key failed: shift+space");
+    EXPECT_EQ(session.Caption(), "key failed: shift+space")
+        << e2e::EntriesOf(FramesDir()).size() << " frames; the target got "
+        << ChordsReceived().size() << " chords, the other window "
+        << other->LinesAfter("chord ").size();
     const XWindow box = WaitMessageBox();
     ASSERT_NE(box, 0u) << "no message box";
     EXPECT_TRUE(std::filesystem::exists(FramePath(1)));
     EXPECT_TRUE(std::filesystem::exists(FramePath(2)));
-    EXPECT_FALSE(std::filesystem::exists(FramePath(8)));
+    EXPECT_FALSE(std::filesystem::exists(FramePath(100)));
 }
 
 } // namespace
