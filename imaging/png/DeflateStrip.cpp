@@ -34,7 +34,7 @@ constexpr int kChainDepth = 48;
 // so that a repeat after a long stretch of noise is found soon after it starts.
 constexpr int kSkipShift = 5;
 constexpr std::size_t kMaxSkip = 7;
-// The places inside matches up to this long are remembered at kDefault.
+// The first places of a match that kDefault remembers (all of a match this long).
 constexpr std::size_t kInsertWithin = 8;
 // A match this long is taken at once, without looking for a longer one.
 constexpr std::size_t kGoodEnough = 128;
@@ -140,9 +140,9 @@ struct BitWriter {
     }
     void Store() {
         std::memcpy(at, &bits, sizeof bits);
-        const unsigned bytes = count >> 3;
+        const unsigned bytes = count >> 3; // at most 7: no shift by 64
         at += bytes;
-        bits = bytes ? bits >> (bytes * 8) : bits;
+        bits >>= bytes * 8;
         count &= 7;
     }
     // Pads to a byte boundary with zero bits.
@@ -469,11 +469,6 @@ Agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
     return n;
 }
 
-// The block as matches and literals. window[0] is at place `base` of the piece; data starts
-// `history` bytes later. A match is taken where 4 bytes or more agree with bytes one pixel back
-// or with the last place their 4-byte group was seen (kDefault), or the longest of the chain of
-// places (kSmallest, with one step of lazy matching). Places are counted in the piece, so that
-// the tables hold across blocks; a place outside the window is not used.
 // The first half of a block, up to the first match that ends past its middle: its tokens,
 // bytes and symbol counts (no tokens if no match ends in the block's second half).
 struct Half {
@@ -482,10 +477,16 @@ struct Half {
     Frequencies frequencies;
 };
 
-template <bool kChains>
-std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::size_t size,
-                        std::uint32_t base, unsigned pixel, MatchMemory& memory,
-                        Frequencies& frequencies, Half& half) {
+// The block as matches and literals. window[0] is at place `base` of the piece; data starts
+// `history` bytes later. Places are counted in the piece, so that the tables hold across blocks;
+// a place outside the window is not used.
+// The smallest effort's finder: where 4 bytes or more agree with bytes one pixel back or with
+// places along the chain of earlier places of their 4-byte group, the longest is taken, after
+// one step of lazy matching.
+
+std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, std::size_t size,
+                               std::uint32_t base, unsigned pixel, MatchMemory& memory,
+                               Frequencies& frequencies, Half& half) {
     const std::uint8_t* data = window + history;
     std::uint32_t* head = memory.head.get();
     std::uint32_t* prev = memory.prev.get();
@@ -496,9 +497,7 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
     const auto insert = [&](std::size_t i) {
         const std::uint32_t place = start + static_cast<std::uint32_t>(i);
         std::uint32_t& first = head[HashOf(Load32(data + i))];
-        if constexpr (kChains) {
-            prev[place % kWindow] = first;
-        }
+        prev[place % kWindow] = first;
         first = place;
     };
     // The longest match at i, with its distance; 0 when there is none of 4 bytes or more.
@@ -514,7 +513,7 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
             }
         }
         std::uint32_t candidate = head[HashOf(group)];
-        for (int depth = 0; depth < (kChains ? kChainDepth : 1); ++depth) {
+        for (int depth = 0; depth < kChainDepth; ++depth) {
             if (candidate < base || candidate >= place || place - candidate > kWindow) {
                 break;
             }
@@ -531,43 +530,36 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
                     }
                 }
             }
-            if constexpr (kChains) {
-                const std::uint32_t next = prev[candidate % kWindow];
-                if (next >= candidate) {
-                    break; // a stale entry from other data
-                }
-                candidate = next;
+            const std::uint32_t next = prev[candidate % kWindow];
+            if (next >= candidate) {
+                break; // a stale entry from other data
             }
+            candidate = next;
         }
         return best;
     };
 
     std::size_t literalStart = 0;
     std::size_t i = 0;
-    std::size_t misses = 0; // places looked up since the last match
     while (i + 4 <= size) {
         const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
         unsigned distance = 0;
         std::size_t length = longest(i, limit, distance);
         if (length == 0) {
             insert(i);
-            // Where nothing repeats, look less and less often (kChains looks everywhere).
-            i += kChains ? 1 : 1 + std::min<std::size_t>(misses++ >> kSkipShift, kMaxSkip);
+            ++i;
             continue;
         }
-        misses = 0;
-        if constexpr (kChains) {
-            // One step of lazy matching: a longer match one byte on wins over this one.
-            if (length < kGoodEnough && i + 5 <= size) {
-                unsigned nextDistance = 0;
-                const std::size_t next =
-                    longest(i + 1, std::min<std::size_t>(kMaxMatch, size - i - 1), nextDistance);
-                if (next > length) {
-                    insert(i);
-                    ++i;
-                    length = next;
-                    distance = nextDistance;
-                }
+        // One step of lazy matching: a longer match one byte on wins over this one.
+        if (length < kGoodEnough && i + 5 <= size) {
+            unsigned nextDistance = 0;
+            const std::size_t next =
+                longest(i + 1, std::min<std::size_t>(kMaxMatch, size - i - 1), nextDistance);
+            if (next > length) {
+                insert(i);
+                ++i;
+                length = next;
+                distance = nextDistance;
             }
         }
         tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
@@ -575,18 +567,9 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
                            static_cast<std::uint16_t>(distance)};
         literals.Literals(data + literalStart, i - literalStart);
         frequencies.Match(length, distance);
-        if constexpr (kChains) {
-            const std::size_t end = std::min(i + length, size - 3);
-            for (std::size_t k = i; k < end; ++k) {
-                insert(k);
-            }
-        } else {
-            // The places inside a short match too: in noise the next repeat often starts there.
-            const std::size_t end =
-                length <= kInsertWithin ? std::min(i + length, size - 3) : i + 1;
-            for (std::size_t k = i; k < end; ++k) {
-                insert(k);
-            }
+        const std::size_t end = std::min(i + length, size - 3);
+        for (std::size_t k = i; k < end; ++k) {
+            insert(k);
         }
         i += length;
         literalStart = i;
@@ -600,6 +583,85 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
     literals.Literals(data + literalStart, size - literalStart);
     literals.AddTo(frequencies);
     tokens[count++] = {static_cast<std::uint32_t>(size - literalStart), 0, 0};
+    return count;
+}
+
+// The default effort's finder, built for speed: at each place the 8 bytes there are compared
+// with the 8 one pixel back and with the 8 at the last place their 4-byte group was seen, both
+// at once, and the longer agreement taken where it reaches 4 bytes. Only a match of 8 bytes or
+// more is followed further. The places inside a match are remembered up to a fixed few
+// (kInsertWithin), chosen without a branch. The last 15 bytes of a block go out as literals.
+std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, std::size_t size,
+                              std::uint32_t base, unsigned pixel, MatchMemory& memory,
+                              Frequencies& frequencies, Half& half) {
+    const std::uint8_t* data = window + history;
+    std::uint32_t* head = memory.head.get();
+    Token* tokens = memory.tokens.get();
+    std::size_t count = 0;
+    LiteralCounter literals;
+    const std::uint32_t start = base + static_cast<std::uint32_t>(history);
+    const auto insert = [&](std::size_t i) {
+        head[HashOf(Load32(data + i))] = start + static_cast<std::uint32_t>(i);
+    };
+    std::size_t literalStart = 0;
+    std::size_t i = history >= pixel ? 0 : pixel - history; // the first place with a pixel back
+    std::size_t misses = 0;                                 // places looked up since the last match
+    const std::size_t end = size >= 16 ? size - 15 : 0;
+    while (i < end) {
+        const std::uint64_t here = Load64(data + i);
+        const std::uint32_t place = start + static_cast<std::uint32_t>(i);
+        std::uint32_t& slot = head[HashOf(static_cast<std::uint32_t>(here))];
+        const std::uint32_t candidate = slot;
+        slot = place;
+        // A candidate from before the window, or a stale one from other data at or past this
+        // place, is compared with the pixel back instead (harmless: it gives the run's length).
+        const std::uint32_t back = place - candidate;
+        const bool usable = back - 1 < std::min<std::size_t>(kWindow, i + history);
+        const std::uint32_t distance1 = usable ? back : pixel;
+        const std::uint64_t diff1 = here ^ Load64(data + i - distance1);
+        const std::uint64_t diff2 = here ^ Load64(data + i - pixel);
+        // Agreeing bytes from the first (ctz of 0 is undefined: an all-agreeing word gives 8).
+        const unsigned agree1 = diff1 ? static_cast<unsigned>(__builtin_ctzll(diff1)) >> 3 : 8;
+        const unsigned agree2 = diff2 ? static_cast<unsigned>(__builtin_ctzll(diff2)) >> 3 : 8;
+        // Ties go to the pixel back: its distance code is the cheapest.
+        std::size_t length = agree2 >= agree1 ? agree2 : agree1;
+        const unsigned distance = agree2 >= agree1 ? pixel : distance1;
+        if (length < 4) {
+            // Where nothing repeats, look less and less often.
+            i += 1 + std::min<std::size_t>(misses++ >> kSkipShift, kMaxSkip);
+            continue;
+        }
+        misses = 0;
+        if (length == 8) {
+            const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
+            length = 8 + Agreeing(data + i + 8, data + i + 8 - distance, limit - 8);
+        }
+        tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
+                           static_cast<std::uint16_t>(length),
+                           static_cast<std::uint16_t>(distance)};
+        literals.Literals(data + literalStart, i - literalStart);
+        frequencies.Match(length, distance);
+        // The places inside a short match too: in noise the next repeat often starts there.
+        // Those past the match's end are not: the next place must still find its own group's
+        // earlier place.
+        const std::size_t last = i + std::min<std::size_t>(length, kInsertWithin) - 1;
+#pragma GCC unroll 8
+        for (std::size_t k = 1; k < kInsertWithin; ++k) {
+            insert(std::min(i + k, last));
+        }
+        i += length;
+        literalStart = i;
+        if (half.tokens == 0 && i >= size / 2 && i < size) {
+            half.tokens = count;
+            half.bytes = i;
+            half.frequencies = frequencies;
+            literals.AddTo(half.frequencies);
+        }
+    }
+    const std::size_t rest = size > literalStart ? size - literalStart : 0;
+    literals.Literals(data + literalStart, rest);
+    literals.AddTo(frequencies);
+    tokens[count++] = {static_cast<std::uint32_t>(rest), 0, 0};
     return count;
 }
 
@@ -697,10 +759,10 @@ void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int
     Half half;
     const std::size_t count =
         m_level == kSmallest
-            ? FindMatches<true>(data - history, history, size, base,
-                                static_cast<unsigned>(distance), memory, frequencies, half)
-            : FindMatches<false>(data - history, history, size, base,
-                                 static_cast<unsigned>(distance), memory, frequencies, half);
+            ? FindMatchesChained(data - history, history, size, base,
+                                 static_cast<unsigned>(distance), memory, frequencies, half)
+            : FindMatchesGreedy(data - history, history, size, base,
+                                static_cast<unsigned>(distance), memory, frequencies, half);
     const Token* tokens = memory.tokens.get();
     if (half.tokens > 0 && size >= 2 * kLeastSplit) {
         // Two code tables where they pay: where the content changes within the block.
@@ -736,18 +798,38 @@ void StripCoder::AddTokens(const std::uint8_t* data, std::size_t size, const Tok
     for (int byte = 0; byte < 256; ++byte) {
         literal[byte] = code.Literal(byte);
     }
+    // Each length's code and extra bits, and each distance symbol's code, with their bit counts
+    // in the top byte (and a distance code's own length in the byte below).
+    std::array<std::uint32_t, kMaxMatch + 1> lengthCodes{};
+    for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) {
+        unsigned bitCount = 0;
+        lengthCodes[length] = code.LengthBits(length, bitCount) | bitCount << 24;
+    }
+    std::array<std::uint32_t, kDistanceSymbols> distanceCodes{};
+    for (int symbol = 0; symbol < kDistanceSymbols; ++symbol) {
+        unsigned bitCount = 0;
+        const std::uint32_t bits = code.DistanceBits(kDistanceBases[symbol], bitCount);
+        const unsigned codeBits = bitCount - kDistanceExtraBits[symbol];
+        distanceCodes[symbol] = bits | codeBits << 16 | bitCount << 24;
+    }
     LiteralWriter writer{out, literal.data()};
     for (std::size_t t = 0; t < count; ++t) {
         const Token token = tokens[t];
-        writer.Literals(data, token.literals);
-        data += token.literals;
+        if (token.literals != 0) {
+            writer.Literals(data, token.literals);
+            data += token.literals;
+        }
         if (token.length != 0) {
-            // At most 19 + 28 bits: one store.
-            unsigned lengthCount = 0, distanceCount = 0;
-            const std::uint32_t lengthBits = code.LengthBits(token.length, lengthCount);
-            const std::uint32_t distanceBits = code.DistanceBits(token.distance, distanceCount);
-            out.Put(lengthBits | std::uint64_t{distanceBits} << lengthCount,
-                    lengthCount + distanceCount);
+            // At most 20 + 28 bits: one store.
+            const std::uint32_t length = lengthCodes[token.length];
+            const int symbol = DistanceSymbol(token.distance);
+            const std::uint32_t distance = distanceCodes[symbol];
+            const std::uint64_t distanceBits =
+                (distance & 0xFFFF) |
+                std::uint64_t{static_cast<unsigned>(token.distance - kDistanceBases[symbol])}
+                    << (distance >> 16 & 0xFF);
+            out.Put((length & 0xFFFFFF) | distanceBits << (length >> 24),
+                    (length >> 24) + (distance >> 24));
             out.Store();
             data += token.length;
         }
