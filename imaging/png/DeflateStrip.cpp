@@ -35,7 +35,7 @@ constexpr int kChainDepth = 48;
 constexpr int kSkipShift = 5;
 constexpr std::size_t kMaxSkip = 7;
 // The first places of a match that kDefault remembers (all of a match this long).
-constexpr std::size_t kInsertWithin = 8;
+constexpr std::size_t kInsertWithin = 4;
 // A match this long is taken at once, without looking for a longer one.
 constexpr std::size_t kGoodEnough = 128;
 // Blocks smaller than this are not cut in two: a second code table costs about 100 bytes.
@@ -588,7 +588,7 @@ std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, 
 
 // The default effort's finder, built for speed: at each place the 8 bytes there are compared
 // with the 8 one pixel back and with the 8 at the last place their 4-byte group was seen, both
-// at once, and the longer agreement taken where it reaches 4 bytes. Only a match of 8 bytes or
+// at once, and the longer agreement taken where it reaches 4 bytes. Only a match of 7 bytes or
 // more is followed further. The places inside a match are remembered up to a fixed few
 // (kInsertWithin), chosen without a branch. The last 15 bytes of a block go out as literals.
 std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, std::size_t size,
@@ -616,15 +616,18 @@ std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, s
         // A candidate from before the window, or a stale one from other data at or past this
         // place, is compared with the pixel back instead (harmless: it gives the run's length).
         const std::uint32_t back = place - candidate;
-        const bool usable = back - 1 < std::min<std::size_t>(kWindow, i + history);
-        const std::uint32_t distance1 = usable ? back : pixel;
+        const std::uint32_t usable =
+            0u - static_cast<std::uint32_t>(back - 1 < std::min<std::size_t>(kWindow, i + history));
+        const std::uint32_t distance1 = pixel ^ ((back ^ pixel) & usable);
         const std::uint64_t diff1 = here ^ Load64(data + i - distance1);
         const std::uint64_t diff2 = here ^ Load64(data + i - pixel);
-        // Agreeing bytes from the first (ctz of 0 is undefined: an all-agreeing word gives 8).
-        const unsigned agree1 = diff1 ? static_cast<unsigned>(__builtin_ctzll(diff1)) >> 3 : 8;
-        const unsigned agree2 = diff2 ? static_cast<unsigned>(__builtin_ctzll(diff2)) >> 3 : 8;
+        // Agreeing bytes from the first, up to 7 (the top bit set makes a word that agrees
+        // throughout give 7, not ctz's undefined result for 0).
+        constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+        const unsigned agree1 = static_cast<unsigned>(__builtin_ctzll(diff1 | kTop)) >> 3;
+        const unsigned agree2 = static_cast<unsigned>(__builtin_ctzll(diff2 | kTop)) >> 3;
         // Ties go to the pixel back: its distance code is the cheapest.
-        std::size_t length = agree2 >= agree1 ? agree2 : agree1;
+        std::size_t length = std::max(agree1, agree2);
         const unsigned distance = agree2 >= agree1 ? pixel : distance1;
         if (length < 4) {
             // Where nothing repeats, look less and less often.
@@ -632,9 +635,9 @@ std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, s
             continue;
         }
         misses = 0;
-        if (length == 8) {
+        if (length == 7) {
             const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
-            length = 8 + Agreeing(data + i + 8, data + i + 8 - distance, limit - 8);
+            length = 7 + Agreeing(data + i + 7, data + i + 7 - distance, limit - 7);
         }
         tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
                            static_cast<std::uint16_t>(length),
