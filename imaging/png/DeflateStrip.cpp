@@ -36,6 +36,9 @@ constexpr int kSkipShift = 5;
 constexpr std::size_t kMaxSkip = 7;
 // The first places of a match that kDefault remembers (all of a match this long).
 constexpr std::size_t kInsertWithin = 4;
+// The bytes before the second half of a block whose every place kDefault remembers before it
+// starts on that half.
+constexpr std::size_t kWarmUp = 8 * 1024;
 // A match this long is taken at once, without looking for a longer one.
 constexpr std::size_t kGoodEnough = 128;
 // Blocks smaller than this are not cut in two: a second code table costs about 100 bytes.
@@ -586,86 +589,161 @@ std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, 
     return count;
 }
 
-// The default effort's finder, built for speed: at each place the 8 bytes there are compared
-// with the 8 one pixel back and with the 8 at the last place their 4-byte group was seen, both
-// at once, and the longer agreement taken where it reaches 4 bytes. Only a match of 7 bytes or
-// more is followed further. The places inside a match are remembered up to a fixed few
-// (kInsertWithin), chosen without a branch. The last 15 bytes of a block go out as literals.
+// One walk of the default effort's finder over bytes [i, stop) of a block: its place, its
+// table of last places, and the tokens and symbol counts it has found.
+struct GreedyWalk {
+    // Literals from `from`, places looked up from `first`.
+    GreedyWalk(std::size_t from, std::size_t first, std::size_t to, std::uint32_t* table,
+               Token* out)
+        : i(first), stop(to), head(table), tokens(out), literalStart(from) {}
+
+    std::size_t i;
+    std::size_t stop;
+    std::uint32_t* head;
+    Token* tokens;
+    std::size_t literalStart;
+    std::size_t misses = 0; // places looked up since the last match
+    std::size_t count = 0;
+    LiteralCounter literals;
+    Frequencies frequencies;
+
+    // The places looked up end 15 bytes before the stop: those go out as literals.
+    std::size_t End() const { return stop >= literalStart + 16 ? stop - 15 : literalStart; }
+};
+
+// The block's bytes as the default effort's finder sees them.
+struct GreedyBlock {
+    const std::uint8_t* data;
+    std::size_t history; // bytes before data that matches may reach
+    std::uint32_t start; // place of data[0] in the piece
+    unsigned pixel;
+};
+
+inline __attribute__((always_inline)) void InsertPlace(const GreedyBlock& b, std::uint32_t* head,
+                                                       std::size_t i) {
+    head[HashOf(Load32(b.data + i))] = b.start + static_cast<std::uint32_t>(i);
+}
+
+// One place of a walk: the 8 bytes there are compared with the 8 one pixel back and with the 8
+// at the last place their 4-byte group was seen, both at once, and the longer agreement taken
+// where it reaches 4 bytes. Only a match of 7 bytes or more is followed further. The first
+// places of a match are remembered (kInsertWithin), chosen without a branch.
+inline __attribute__((always_inline)) void GreedyStep(const GreedyBlock& b, GreedyWalk& w) {
+    const std::size_t i = w.i;
+    const std::uint64_t here = Load64(b.data + i);
+    const std::uint32_t place = b.start + static_cast<std::uint32_t>(i);
+    std::uint32_t& slot = w.head[HashOf(static_cast<std::uint32_t>(here))];
+    const std::uint32_t candidate = slot;
+    slot = place;
+    // A candidate from before the window, or a stale one from other data at or past this
+    // place, is compared with the pixel back instead (harmless: it gives the run's length).
+    const std::uint32_t back = place - candidate;
+    const std::uint32_t usable =
+        0u - static_cast<std::uint32_t>(back - 1 < std::min<std::size_t>(kWindow, i + b.history));
+    const std::uint32_t distance1 = b.pixel ^ ((back ^ b.pixel) & usable);
+    const std::uint64_t diff1 = here ^ Load64(b.data + i - distance1);
+    const std::uint64_t diff2 = here ^ Load64(b.data + i - b.pixel);
+    // Agreeing bytes from the first, up to 7 (the top bit set makes a word that agrees
+    // throughout give 7, not ctz's undefined result for 0).
+    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+    const unsigned agree1 = static_cast<unsigned>(__builtin_ctzll(diff1 | kTop)) >> 3;
+    const unsigned agree2 = static_cast<unsigned>(__builtin_ctzll(diff2 | kTop)) >> 3;
+    // Ties go to the pixel back: its distance code is the cheapest.
+    std::size_t length = std::max(agree1, agree2);
+    const unsigned distance = agree2 >= agree1 ? b.pixel : distance1;
+    if (length < 4) {
+        // Where nothing repeats, look less and less often.
+        w.i += 1 + std::min<std::size_t>(w.misses++ >> kSkipShift, kMaxSkip);
+        return;
+    }
+    w.misses = 0;
+    if (length == 7) {
+        const std::size_t limit = std::min<std::size_t>(kMaxMatch, w.stop - i);
+        length = 7 + Agreeing(b.data + i + 7, b.data + i + 7 - distance, limit - 7);
+    }
+    w.tokens[w.count++] = {static_cast<std::uint32_t>(i - w.literalStart),
+                           static_cast<std::uint16_t>(length),
+                           static_cast<std::uint16_t>(distance)};
+    w.literals.Literals(b.data + w.literalStart, i - w.literalStart);
+    w.frequencies.Match(length, distance);
+    // The places inside a short match too: in noise the next repeat often starts there. Those
+    // past the match's end are not: the next place must still find its own group's earlier
+    // place.
+    const std::size_t last = i + std::min<std::size_t>(length, kInsertWithin) - 1;
+#pragma GCC unroll 8
+    for (std::size_t k = 1; k < kInsertWithin; ++k) {
+        InsertPlace(b, w.head, std::min(i + k, last));
+    }
+    w.i = i + length;
+    w.literalStart = w.i;
+}
+
+// Ends a walk with its literals up to its stop, as a token of no match.
+void FinishWalk(const GreedyBlock& b, GreedyWalk& w) {
+    const std::size_t rest = w.stop - w.literalStart;
+    w.literals.Literals(b.data + w.literalStart, rest);
+    w.literals.AddTo(w.frequencies);
+    w.tokens[w.count++] = {static_cast<std::uint32_t>(rest), 0, 0};
+}
+
+// The default effort's finder, built for speed. Each step waits on the one before (its place
+// comes from the match found there), so a large block is walked as two halves at once, each
+// with its own table, which the processor can overlap. The second half's table is first given
+// the places of the kWarmUp bytes before it, and some further back; the tables change roles from
+// block to block, so that the first half continues the table that the last block's second half
+// left.
 std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, std::size_t size,
                               std::uint32_t base, unsigned pixel, MatchMemory& memory,
                               Frequencies& frequencies, Half& half) {
-    const std::uint8_t* data = window + history;
-    std::uint32_t* head = memory.head.get();
+    const GreedyBlock b{window + history, history, base + static_cast<std::uint32_t>(history),
+                        pixel};
     Token* tokens = memory.tokens.get();
-    std::size_t count = 0;
-    LiteralCounter literals;
-    const std::uint32_t start = base + static_cast<std::uint32_t>(history);
-    const auto insert = [&](std::size_t i) {
-        head[HashOf(Load32(data + i))] = start + static_cast<std::uint32_t>(i);
-    };
-    std::size_t literalStart = 0;
-    std::size_t i = history >= pixel ? 0 : pixel - history; // the first place with a pixel back
-    std::size_t misses = 0;                                 // places looked up since the last match
-    const std::size_t end = size >= 16 ? size - 15 : 0;
-    while (i < end) {
-        const std::uint64_t here = Load64(data + i);
-        const std::uint32_t place = start + static_cast<std::uint32_t>(i);
-        std::uint32_t& slot = head[HashOf(static_cast<std::uint32_t>(here))];
-        const std::uint32_t candidate = slot;
-        slot = place;
-        // A candidate from before the window, or a stale one from other data at or past this
-        // place, is compared with the pixel back instead (harmless: it gives the run's length).
-        const std::uint32_t back = place - candidate;
-        const std::uint32_t usable =
-            0u - static_cast<std::uint32_t>(back - 1 < std::min<std::size_t>(kWindow, i + history));
-        const std::uint32_t distance1 = pixel ^ ((back ^ pixel) & usable);
-        const std::uint64_t diff1 = here ^ Load64(data + i - distance1);
-        const std::uint64_t diff2 = here ^ Load64(data + i - pixel);
-        // Agreeing bytes from the first, up to 7 (the top bit set makes a word that agrees
-        // throughout give 7, not ctz's undefined result for 0).
-        constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
-        const unsigned agree1 = static_cast<unsigned>(__builtin_ctzll(diff1 | kTop)) >> 3;
-        const unsigned agree2 = static_cast<unsigned>(__builtin_ctzll(diff2 | kTop)) >> 3;
-        // Ties go to the pixel back: its distance code is the cheapest.
-        std::size_t length = std::max(agree1, agree2);
-        const unsigned distance = agree2 >= agree1 ? pixel : distance1;
-        if (length < 4) {
-            // Where nothing repeats, look less and less often.
-            i += 1 + std::min<std::size_t>(misses++ >> kSkipShift, kMaxSkip);
-            continue;
+    const std::size_t first = history >= pixel ? 0 : pixel - history; // has a pixel back
+    if (size < 2 * kLeastSplit) {
+        GreedyWalk w(0, first, size, memory.head.get(), tokens);
+        for (const std::size_t end = w.End(); w.i < end;) {
+            GreedyStep(b, w);
         }
-        misses = 0;
-        if (length == 7) {
-            const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
-            length = 7 + Agreeing(data + i + 7, data + i + 7 - distance, limit - 7);
-        }
-        tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
-                           static_cast<std::uint16_t>(length),
-                           static_cast<std::uint16_t>(distance)};
-        literals.Literals(data + literalStart, i - literalStart);
-        frequencies.Match(length, distance);
-        // The places inside a short match too: in noise the next repeat often starts there.
-        // Those past the match's end are not: the next place must still find its own group's
-        // earlier place.
-        const std::size_t last = i + std::min<std::size_t>(length, kInsertWithin) - 1;
-#pragma GCC unroll 8
-        for (std::size_t k = 1; k < kInsertWithin; ++k) {
-            insert(std::min(i + k, last));
-        }
-        i += length;
-        literalStart = i;
-        if (half.tokens == 0 && i >= size / 2 && i < size) {
-            half.tokens = count;
-            half.bytes = i;
-            half.frequencies = frequencies;
-            literals.AddTo(half.frequencies);
-        }
+        FinishWalk(b, w);
+        frequencies = w.frequencies;
+        return w.count;
     }
-    const std::size_t rest = size > literalStart ? size - literalStart : 0;
-    literals.Literals(data + literalStart, rest);
-    literals.AddTo(frequencies);
-    tokens[count++] = {static_cast<std::uint32_t>(rest), 0, 0};
-    return count;
+    const std::size_t middle = size / 2;
+    std::swap(memory.head, memory.head2);
+    GreedyWalk one(0, first, middle, memory.head2.get(), tokens);
+    GreedyWalk two(middle, middle, size, memory.head.get(), tokens + middle / 4 + 2);
+    // Every fourth place further back: enough to find a long repeat soon after it starts.
+    for (std::size_t k = middle > kWindow ? middle - kWindow : 0; k < middle - kWarmUp; k += 4) {
+        InsertPlace(b, two.head, k);
+    }
+    for (std::size_t k = middle - kWarmUp; k < middle; ++k) {
+        InsertPlace(b, two.head, k);
+    }
+    const std::size_t end1 = one.End(), end2 = two.End();
+    while (one.i < end1 && two.i < end2) {
+        GreedyStep(b, one);
+        GreedyStep(b, two);
+    }
+    while (one.i < end1) {
+        GreedyStep(b, one);
+    }
+    while (two.i < end2) {
+        GreedyStep(b, two);
+    }
+    FinishWalk(b, one);
+    FinishWalk(b, two);
+    std::memmove(tokens + one.count, two.tokens, two.count * sizeof(Token));
+    half.tokens = one.count;
+    half.bytes = middle;
+    half.frequencies = one.frequencies;
+    frequencies = one.frequencies;
+    for (std::size_t s = 0; s < frequencies.literal.size(); ++s) {
+        frequencies.literal[s] += two.frequencies.literal[s];
+    }
+    for (std::size_t s = 0; s < frequencies.distance.size(); ++s) {
+        frequencies.distance[s] += two.frequencies.distance[s];
+    }
+    return one.count + two.count;
 }
 
 std::uint64_t PlannedBits(Frequencies frequencies) {
@@ -748,13 +826,16 @@ void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int
     MatchMemory& memory = *m_memory;
     if (!memory.head) {
         memory.head.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
+        memory.head2.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
         memory.prev.reset(new std::uint32_t[kWindow]());
     }
-    if (memory.tokenCapacity < size / 4 + 2) {
+    // A match covers 4 bytes or more; each half of a block ends with a token of no match.
+    const std::size_t most = size / 4 + 4;
+    if (memory.tokenCapacity < most) {
         memory.tokens.reset();
         memory.tokenCapacity = 0;
-        memory.tokens.reset(new Token[size / 4 + 2]);
-        memory.tokenCapacity = size / 4 + 2;
+        memory.tokens.reset(new Token[most]);
+        memory.tokenCapacity = most;
     }
     history = std::min<std::size_t>({history, m_position, kWindow});
     const std::uint32_t base = m_position - static_cast<std::uint32_t>(history);

@@ -42,8 +42,9 @@ struct Token {
 // The match finder's tables, best kept from one piece to the next (fresh memory costs page
 // faults). Stale entries are harmless: every match found is checked byte for byte.
 struct MatchMemory {
-    std::unique_ptr<std::uint32_t[]> head; // last place of each hash of 4 bytes
-    std::unique_ptr<std::uint32_t[]> prev; // the place before, per place modulo the window
+    std::unique_ptr<std::uint32_t[]> head;  // last place of each hash of 4 bytes
+    std::unique_ptr<std::uint32_t[]> head2; // kDefault's second: one for each half of a block
+    std::unique_ptr<std::uint32_t[]> prev;  // the place before, per place modulo the window
     std::unique_ptr<Token[]> tokens;
     std::size_t tokenCapacity = 0;
 };
