@@ -484,9 +484,8 @@ struct Half {
 // `history` bytes later. Places are counted in the piece, so that the tables hold across blocks;
 // a place outside the window is not used.
 // The smallest effort's finder: where 4 bytes or more agree with bytes one pixel back or with
-// places along the chain of earlier places of their 4-byte group, the longest is taken, after
-// one step of lazy matching.
-
+// places along the chain of earlier places of their 4-byte group, the longest is taken. (A step
+// of lazy matching, as zlib takes, made files at most 0.4 % smaller, in up to twice the time.)
 std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, std::size_t size,
                                std::uint32_t base, unsigned pixel, MatchMemory& memory,
                                Frequencies& frequencies, Half& half) {
@@ -547,23 +546,11 @@ std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, 
     while (i + 4 <= size) {
         const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
         unsigned distance = 0;
-        std::size_t length = longest(i, limit, distance);
+        const std::size_t length = longest(i, limit, distance);
         if (length == 0) {
             insert(i);
             ++i;
             continue;
-        }
-        // One step of lazy matching: a longer match one byte on wins over this one.
-        if (length < kGoodEnough && i + 5 <= size) {
-            unsigned nextDistance = 0;
-            const std::size_t next =
-                longest(i + 1, std::min<std::size_t>(kMaxMatch, size - i - 1), nextDistance);
-            if (next > length) {
-                insert(i);
-                ++i;
-                length = next;
-                distance = nextDistance;
-            }
         }
         tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
                            static_cast<std::uint16_t>(length),

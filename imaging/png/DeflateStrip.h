@@ -8,8 +8,7 @@
 // 2. Also repeats of 4 bytes or more anywhere in the last 32 KiB, found through a small hash
 //    table of the last place each 4-byte group was seen: text's repeated glyphs, and the pixel
 //    pairs that recur in noise. Greedy, and walking the two halves of a large block at once.
-// 3. The same with a chain of earlier places per group, the longest of them taken, and one step
-//    of lazy matching, as zlib does.
+// 3. The same with a chain of earlier places per group, the longest of them taken.
 // Each block gets Huffman codes fitted to it (from effort 2 on, one set for each half where two
 // pay), or is stored where that is smaller (noise).
 #pragma once
