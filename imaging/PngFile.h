@@ -46,7 +46,7 @@ struct PngEncoding {
 // times as long on a user interface, about as long on text (1.07 times), 2.8 times as long on a
 // noisy render, for files at most 1.07 times zlib level 1's size (text two thirds of it);
 // kPngSmall's files are smaller than zlib level 6's with adaptive filters on text and renders
-// (5 % larger on a user interface), in less time (1.3 to 6.5 times as fast).
+// (5 % larger on a user interface), in less time (2.5 to 6.5 times as fast).
 inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Adaptive,
                                                  PngZlibStrategy::Default, PngDeflater::Strips};
 
