@@ -34,8 +34,11 @@ constexpr int kChainDepth = 48;
 // so that a repeat after a long stretch of noise is found soon after it starts.
 constexpr int kSkipShift = 5;
 constexpr std::size_t kMaxSkip = 7;
-// The places inside matches up to this long are remembered at kDefault.
-constexpr std::size_t kInsertWithin = 8;
+// The first places of a match that kDefault remembers (all of a match this long).
+constexpr std::size_t kInsertWithin = 4;
+// The bytes before the second half of a block whose every place kDefault remembers before it
+// starts on that half.
+constexpr std::size_t kWarmUp = 8 * 1024;
 // A match this long is taken at once, without looking for a longer one.
 constexpr std::size_t kGoodEnough = 128;
 // Blocks smaller than this are not cut in two: a second code table costs about 100 bytes.
@@ -140,9 +143,9 @@ struct BitWriter {
     }
     void Store() {
         std::memcpy(at, &bits, sizeof bits);
-        const unsigned bytes = count >> 3;
+        const unsigned bytes = count >> 3; // at most 7: no shift by 64
         at += bytes;
-        bits = bytes ? bits >> (bytes * 8) : bits;
+        bits >>= bytes * 8;
         count &= 7;
     }
     // Pads to a byte boundary with zero bits.
@@ -469,11 +472,6 @@ Agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
     return n;
 }
 
-// The block as matches and literals. window[0] is at place `base` of the piece; data starts
-// `history` bytes later. A match is taken where 4 bytes or more agree with bytes one pixel back
-// or with the last place their 4-byte group was seen (kDefault), or the longest of the chain of
-// places (kSmallest, with one step of lazy matching). Places are counted in the piece, so that
-// the tables hold across blocks; a place outside the window is not used.
 // The first half of a block, up to the first match that ends past its middle: its tokens,
 // bytes and symbol counts (no tokens if no match ends in the block's second half).
 struct Half {
@@ -482,10 +480,15 @@ struct Half {
     Frequencies frequencies;
 };
 
-template <bool kChains>
-std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::size_t size,
-                        std::uint32_t base, unsigned pixel, MatchMemory& memory,
-                        Frequencies& frequencies, Half& half) {
+// The block as matches and literals. window[0] is at place `base` of the piece; data starts
+// `history` bytes later. Places are counted in the piece, so that the tables hold across blocks;
+// a place outside the window is not used.
+// The smallest effort's finder: where 4 bytes or more agree with bytes one pixel back or with
+// places along the chain of earlier places of their 4-byte group, the longest is taken. (A step
+// of lazy matching, as zlib takes, made files at most 0.4 % smaller, in up to twice the time.)
+std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, std::size_t size,
+                               std::uint32_t base, unsigned pixel, MatchMemory& memory,
+                               Frequencies& frequencies, Half& half) {
     const std::uint8_t* data = window + history;
     std::uint32_t* head = memory.head.get();
     std::uint32_t* prev = memory.prev.get();
@@ -496,9 +499,7 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
     const auto insert = [&](std::size_t i) {
         const std::uint32_t place = start + static_cast<std::uint32_t>(i);
         std::uint32_t& first = head[HashOf(Load32(data + i))];
-        if constexpr (kChains) {
-            prev[place % kWindow] = first;
-        }
+        prev[place % kWindow] = first;
         first = place;
     };
     // The longest match at i, with its distance; 0 when there is none of 4 bytes or more.
@@ -514,7 +515,7 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
             }
         }
         std::uint32_t candidate = head[HashOf(group)];
-        for (int depth = 0; depth < (kChains ? kChainDepth : 1); ++depth) {
+        for (int depth = 0; depth < kChainDepth; ++depth) {
             if (candidate < base || candidate >= place || place - candidate > kWindow) {
                 break;
             }
@@ -531,62 +532,34 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
                     }
                 }
             }
-            if constexpr (kChains) {
-                const std::uint32_t next = prev[candidate % kWindow];
-                if (next >= candidate) {
-                    break; // a stale entry from other data
-                }
-                candidate = next;
+            const std::uint32_t next = prev[candidate % kWindow];
+            if (next >= candidate) {
+                break; // a stale entry from other data
             }
+            candidate = next;
         }
         return best;
     };
 
     std::size_t literalStart = 0;
     std::size_t i = 0;
-    std::size_t misses = 0; // places looked up since the last match
     while (i + 4 <= size) {
         const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
         unsigned distance = 0;
-        std::size_t length = longest(i, limit, distance);
+        const std::size_t length = longest(i, limit, distance);
         if (length == 0) {
             insert(i);
-            // Where nothing repeats, look less and less often (kChains looks everywhere).
-            i += kChains ? 1 : 1 + std::min<std::size_t>(misses++ >> kSkipShift, kMaxSkip);
+            ++i;
             continue;
-        }
-        misses = 0;
-        if constexpr (kChains) {
-            // One step of lazy matching: a longer match one byte on wins over this one.
-            if (length < kGoodEnough && i + 5 <= size) {
-                unsigned nextDistance = 0;
-                const std::size_t next =
-                    longest(i + 1, std::min<std::size_t>(kMaxMatch, size - i - 1), nextDistance);
-                if (next > length) {
-                    insert(i);
-                    ++i;
-                    length = next;
-                    distance = nextDistance;
-                }
-            }
         }
         tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
                            static_cast<std::uint16_t>(length),
                            static_cast<std::uint16_t>(distance)};
         literals.Literals(data + literalStart, i - literalStart);
         frequencies.Match(length, distance);
-        if constexpr (kChains) {
-            const std::size_t end = std::min(i + length, size - 3);
-            for (std::size_t k = i; k < end; ++k) {
-                insert(k);
-            }
-        } else {
-            // The places inside a short match too: in noise the next repeat often starts there.
-            const std::size_t end =
-                length <= kInsertWithin ? std::min(i + length, size - 3) : i + 1;
-            for (std::size_t k = i; k < end; ++k) {
-                insert(k);
-            }
+        const std::size_t end = std::min(i + length, size - 3);
+        for (std::size_t k = i; k < end; ++k) {
+            insert(k);
         }
         i += length;
         literalStart = i;
@@ -601,6 +574,163 @@ std::size_t FindMatches(const std::uint8_t* window, std::size_t history, std::si
     literals.AddTo(frequencies);
     tokens[count++] = {static_cast<std::uint32_t>(size - literalStart), 0, 0};
     return count;
+}
+
+// One walk of the default effort's finder over bytes [i, stop) of a block: its place, its
+// table of last places, and the tokens and symbol counts it has found.
+struct GreedyWalk {
+    // Literals from `from`, places looked up from `first`.
+    GreedyWalk(std::size_t from, std::size_t first, std::size_t to, std::uint32_t* table,
+               Token* out)
+        : i(first), stop(to), head(table), tokens(out), literalStart(from) {}
+
+    std::size_t i;
+    std::size_t stop;
+    std::uint32_t* head;
+    Token* tokens;
+    std::size_t literalStart;
+    std::size_t misses = 0; // places looked up since the last match
+    std::size_t count = 0;
+    LiteralCounter literals;
+    Frequencies frequencies;
+
+    // The places looked up end 15 bytes before the stop: those go out as literals.
+    std::size_t End() const { return stop >= literalStart + 16 ? stop - 15 : literalStart; }
+};
+
+// The block's bytes as the default effort's finder sees them.
+struct GreedyBlock {
+    const std::uint8_t* data;
+    std::size_t history; // bytes before data that matches may reach
+    std::uint32_t start; // place of data[0] in the piece
+    unsigned pixel;
+};
+
+inline __attribute__((always_inline)) void InsertPlace(const GreedyBlock& b, std::uint32_t* head,
+                                                       std::size_t i) {
+    head[HashOf(Load32(b.data + i))] = b.start + static_cast<std::uint32_t>(i);
+}
+
+// One place of a walk: the 8 bytes there are compared with the 8 one pixel back and with the 8
+// at the last place their 4-byte group was seen, both at once, and the longer agreement taken
+// where it reaches 4 bytes. Only a match of 7 bytes or more is followed further. The first
+// places of a match are remembered (kInsertWithin), chosen without a branch.
+inline __attribute__((always_inline)) void GreedyStep(const GreedyBlock& b, GreedyWalk& w) {
+    const std::size_t i = w.i;
+    const std::uint64_t here = Load64(b.data + i);
+    const std::uint32_t place = b.start + static_cast<std::uint32_t>(i);
+    std::uint32_t& slot = w.head[HashOf(static_cast<std::uint32_t>(here))];
+    const std::uint32_t candidate = slot;
+    slot = place;
+    // A candidate from before the window, or a stale one from other data at or past this
+    // place, is compared with the pixel back instead (harmless: it gives the run's length).
+    const std::uint32_t back = place - candidate;
+    const std::uint32_t usable =
+        0u - static_cast<std::uint32_t>(back - 1 < std::min<std::size_t>(kWindow, i + b.history));
+    const std::uint32_t distance1 = b.pixel ^ ((back ^ b.pixel) & usable);
+    const std::uint64_t diff1 = here ^ Load64(b.data + i - distance1);
+    const std::uint64_t diff2 = here ^ Load64(b.data + i - b.pixel);
+    // Agreeing bytes from the first, up to 7 (the top bit set makes a word that agrees
+    // throughout give 7, not ctz's undefined result for 0).
+    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+    const unsigned agree1 = static_cast<unsigned>(__builtin_ctzll(diff1 | kTop)) >> 3;
+    const unsigned agree2 = static_cast<unsigned>(__builtin_ctzll(diff2 | kTop)) >> 3;
+    // Ties go to the pixel back: its distance code is the cheapest.
+    std::size_t length = std::max(agree1, agree2);
+    const unsigned distance = agree2 >= agree1 ? b.pixel : distance1;
+    if (length < 4) {
+        // Where nothing repeats, look less and less often.
+        w.i += 1 + std::min<std::size_t>(w.misses++ >> kSkipShift, kMaxSkip);
+        return;
+    }
+    w.misses = 0;
+    if (length == 7) {
+        const std::size_t limit = std::min<std::size_t>(kMaxMatch, w.stop - i);
+        length = 7 + Agreeing(b.data + i + 7, b.data + i + 7 - distance, limit - 7);
+    }
+    w.tokens[w.count++] = {static_cast<std::uint32_t>(i - w.literalStart),
+                           static_cast<std::uint16_t>(length),
+                           static_cast<std::uint16_t>(distance)};
+    w.literals.Literals(b.data + w.literalStart, i - w.literalStart);
+    w.frequencies.Match(length, distance);
+    // The places inside a short match too: in noise the next repeat often starts there. Those
+    // past the match's end are not: the next place must still find its own group's earlier
+    // place.
+    const std::size_t last = i + std::min<std::size_t>(length, kInsertWithin) - 1;
+#pragma GCC unroll 8
+    for (std::size_t k = 1; k < kInsertWithin; ++k) {
+        InsertPlace(b, w.head, std::min(i + k, last));
+    }
+    w.i = i + length;
+    w.literalStart = w.i;
+}
+
+// Ends a walk with its literals up to its stop, as a token of no match.
+void FinishWalk(const GreedyBlock& b, GreedyWalk& w) {
+    const std::size_t rest = w.stop - w.literalStart;
+    w.literals.Literals(b.data + w.literalStart, rest);
+    w.literals.AddTo(w.frequencies);
+    w.tokens[w.count++] = {static_cast<std::uint32_t>(rest), 0, 0};
+}
+
+// The default effort's finder, built for speed. Each step waits on the one before (its place
+// comes from the match found there), so a large block is walked as two halves at once, each
+// with its own table, which the processor can overlap. The second half's table is first given
+// the places of the kWarmUp bytes before it, and some further back; the tables change roles from
+// block to block, so that the first half continues the table that the last block's second half
+// left.
+std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, std::size_t size,
+                              std::uint32_t base, unsigned pixel, MatchMemory& memory,
+                              Frequencies& frequencies, Half& half) {
+    const GreedyBlock b{window + history, history, base + static_cast<std::uint32_t>(history),
+                        pixel};
+    Token* tokens = memory.tokens.get();
+    const std::size_t first = history >= pixel ? 0 : pixel - history; // has a pixel back
+    if (size < 2 * kLeastSplit) {
+        GreedyWalk w(0, first, size, memory.head.get(), tokens);
+        for (const std::size_t end = w.End(); w.i < end;) {
+            GreedyStep(b, w);
+        }
+        FinishWalk(b, w);
+        frequencies = w.frequencies;
+        return w.count;
+    }
+    const std::size_t middle = size / 2;
+    std::swap(memory.head, memory.head2);
+    GreedyWalk one(0, first, middle, memory.head2.get(), tokens);
+    GreedyWalk two(middle, middle, size, memory.head.get(), tokens + middle / 4 + 2);
+    // Every fourth place further back: enough to find a long repeat soon after it starts.
+    for (std::size_t k = middle > kWindow ? middle - kWindow : 0; k < middle - kWarmUp; k += 4) {
+        InsertPlace(b, two.head, k);
+    }
+    for (std::size_t k = middle - kWarmUp; k < middle; ++k) {
+        InsertPlace(b, two.head, k);
+    }
+    const std::size_t end1 = one.End(), end2 = two.End();
+    while (one.i < end1 && two.i < end2) {
+        GreedyStep(b, one);
+        GreedyStep(b, two);
+    }
+    while (one.i < end1) {
+        GreedyStep(b, one);
+    }
+    while (two.i < end2) {
+        GreedyStep(b, two);
+    }
+    FinishWalk(b, one);
+    FinishWalk(b, two);
+    std::memmove(tokens + one.count, two.tokens, two.count * sizeof(Token));
+    half.tokens = one.count;
+    half.bytes = middle;
+    half.frequencies = one.frequencies;
+    frequencies = one.frequencies;
+    for (std::size_t s = 0; s < frequencies.literal.size(); ++s) {
+        frequencies.literal[s] += two.frequencies.literal[s];
+    }
+    for (std::size_t s = 0; s < frequencies.distance.size(); ++s) {
+        frequencies.distance[s] += two.frequencies.distance[s];
+    }
+    return one.count + two.count;
 }
 
 std::uint64_t PlannedBits(Frequencies frequencies) {
@@ -683,13 +813,16 @@ void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int
     MatchMemory& memory = *m_memory;
     if (!memory.head) {
         memory.head.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
+        memory.head2.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
         memory.prev.reset(new std::uint32_t[kWindow]());
     }
-    if (memory.tokenCapacity < size / 4 + 2) {
+    // A match covers 4 bytes or more; each half of a block ends with a token of no match.
+    const std::size_t most = size / 4 + 4;
+    if (memory.tokenCapacity < most) {
         memory.tokens.reset();
         memory.tokenCapacity = 0;
-        memory.tokens.reset(new Token[size / 4 + 2]);
-        memory.tokenCapacity = size / 4 + 2;
+        memory.tokens.reset(new Token[most]);
+        memory.tokenCapacity = most;
     }
     history = std::min<std::size_t>({history, m_position, kWindow});
     const std::uint32_t base = m_position - static_cast<std::uint32_t>(history);
@@ -697,10 +830,10 @@ void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int
     Half half;
     const std::size_t count =
         m_level == kSmallest
-            ? FindMatches<true>(data - history, history, size, base,
-                                static_cast<unsigned>(distance), memory, frequencies, half)
-            : FindMatches<false>(data - history, history, size, base,
-                                 static_cast<unsigned>(distance), memory, frequencies, half);
+            ? FindMatchesChained(data - history, history, size, base,
+                                 static_cast<unsigned>(distance), memory, frequencies, half)
+            : FindMatchesGreedy(data - history, history, size, base,
+                                static_cast<unsigned>(distance), memory, frequencies, half);
     const Token* tokens = memory.tokens.get();
     if (half.tokens > 0 && size >= 2 * kLeastSplit) {
         // Two code tables where they pay: where the content changes within the block.
@@ -736,18 +869,38 @@ void StripCoder::AddTokens(const std::uint8_t* data, std::size_t size, const Tok
     for (int byte = 0; byte < 256; ++byte) {
         literal[byte] = code.Literal(byte);
     }
+    // Each length's code and extra bits, and each distance symbol's code, with their bit counts
+    // in the top byte (and a distance code's own length in the byte below).
+    std::array<std::uint32_t, kMaxMatch + 1> lengthCodes{};
+    for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) {
+        unsigned bitCount = 0;
+        lengthCodes[length] = code.LengthBits(length, bitCount) | bitCount << 24;
+    }
+    std::array<std::uint32_t, kDistanceSymbols> distanceCodes{};
+    for (int symbol = 0; symbol < kDistanceSymbols; ++symbol) {
+        unsigned bitCount = 0;
+        const std::uint32_t bits = code.DistanceBits(kDistanceBases[symbol], bitCount);
+        const unsigned codeBits = bitCount - kDistanceExtraBits[symbol];
+        distanceCodes[symbol] = bits | codeBits << 16 | bitCount << 24;
+    }
     LiteralWriter writer{out, literal.data()};
     for (std::size_t t = 0; t < count; ++t) {
         const Token token = tokens[t];
-        writer.Literals(data, token.literals);
-        data += token.literals;
+        if (token.literals != 0) {
+            writer.Literals(data, token.literals);
+            data += token.literals;
+        }
         if (token.length != 0) {
-            // At most 19 + 28 bits: one store.
-            unsigned lengthCount = 0, distanceCount = 0;
-            const std::uint32_t lengthBits = code.LengthBits(token.length, lengthCount);
-            const std::uint32_t distanceBits = code.DistanceBits(token.distance, distanceCount);
-            out.Put(lengthBits | std::uint64_t{distanceBits} << lengthCount,
-                    lengthCount + distanceCount);
+            // At most 20 + 28 bits: one store.
+            const std::uint32_t length = lengthCodes[token.length];
+            const int symbol = DistanceSymbol(token.distance);
+            const std::uint32_t distance = distanceCodes[symbol];
+            const std::uint64_t distanceBits =
+                (distance & 0xFFFF) |
+                std::uint64_t{static_cast<unsigned>(token.distance - kDistanceBases[symbol])}
+                    << (distance >> 16 & 0xFF);
+            out.Put((length & 0xFFFFFF) | distanceBits << (length >> 24),
+                    (length >> 24) + (distance >> 24));
             out.Store();
             data += token.length;
         }

@@ -7,9 +7,8 @@
 //    filter those are the rows equal to the row above, and flat areas: most of a user interface.
 // 2. Also repeats of 4 bytes or more anywhere in the last 32 KiB, found through a small hash
 //    table of the last place each 4-byte group was seen: text's repeated glyphs, and the pixel
-//    pairs that recur in noise.
-// 3. The same with a chain of earlier places per group, the longest of them taken, and one step
-//    of lazy matching, as zlib does.
+//    pairs that recur in noise. Greedy, and walking the two halves of a large block at once.
+// 3. The same with a chain of earlier places per group, the longest of them taken.
 // Each block gets Huffman codes fitted to it (from effort 2 on, one set for each half where two
 // pay), or is stored where that is smaller (noise).
 #pragma once
@@ -42,8 +41,9 @@ struct Token {
 // The match finder's tables, best kept from one piece to the next (fresh memory costs page
 // faults). Stale entries are harmless: every match found is checked byte for byte.
 struct MatchMemory {
-    std::unique_ptr<std::uint32_t[]> head; // last place of each hash of 4 bytes
-    std::unique_ptr<std::uint32_t[]> prev; // the place before, per place modulo the window
+    std::unique_ptr<std::uint32_t[]> head;  // last place of each hash of 4 bytes
+    std::unique_ptr<std::uint32_t[]> head2; // kDefault's second: one for each half of a block
+    std::unique_ptr<std::uint32_t[]> prev;  // the place before, per place modulo the window
     std::unique_ptr<Token[]> tokens;
     std::size_t tokenCapacity = 0;
 };

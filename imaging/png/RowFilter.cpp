@@ -1,6 +1,7 @@
 #include "imaging/png/RowFilter.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #if defined(__SSE2__)
@@ -300,6 +301,12 @@ void Costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t size,
 
 Type ChooseRgb(const std::uint8_t* row, const std::uint8_t* above, std::size_t size,
                int pixelBytes) {
+    // A row equal to the row above (most of a user interface) is all zeros after Up, which no
+    // estimate beats: one compare, which stops at the first difference, instead of five
+    // estimates.
+    if (std::memcmp(row, above, size) == 0) {
+        return kUp;
+    }
     std::uint64_t costs[kTypes];
     Costs(row, above, size, pixelBytes, costs);
     // Ties go to the simpler filter, Up first: after it, rows equal to the row above are zeros.
