@@ -1,12 +1,14 @@
-// A long capture run at a short pause: every frame numbered and complete, and the program's
+// A long capture run with short waits: every frame numbered and complete, and the program's
 // resources flat while it runs (resident memory, open descriptors, shared-memory segments, its
 // X resources). 300 layers by default; bench/long_run.sh runs 10,050 and prints the figures.
 //
 // LC_LONG_RUN_LAYERS  layers of the sample target (default 300)
-// LC_LONG_RUN_PAUSE   the program's pause in ms (default 60). A fixed pause has to cover the
-//                     target's reaction to Page Down, or the run ends early as designed: the
-//                     sample target reacts within a few ms when idle, but a sanitizer build on
-//                     a machine busy with other tests was seen to miss 20 ms.
+// LC_LONG_RUN_PAUSE   a fixed pause in ms for the program. It has to cover the target's
+//                     reaction to Page Down, or the run ends early as designed: the sample
+//                     target reacts within a few ms when idle, but on a machine busy with other
+//                     tests it was seen to miss 60 ms. Without it the run takes auto pause,
+//                     which waits for the reaction (2 s at most), so that a busy machine cannot
+//                     end it early.
 #include <sys/types.h>
 
 #include <cstdio>
@@ -174,7 +176,8 @@ int FrameOf(const std::string& caption) {
 
 TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
     const int layers = EnvInt("LC_LONG_RUN_LAYERS", 300);
-    const int pause = EnvInt("LC_LONG_RUN_PAUSE", 60);
+    const bool autoPause = EnvInt("LC_LONG_RUN_PAUSE", -1) < 0;
+    const int pause = autoPause ? 2000 : EnvInt("LC_LONG_RUN_PAUSE", 60);
     // Samples from a tenth of the run (at most from frame 1000: start-up is done by then),
     // every tenth after.
     const int every = std::max(1, std::min(1000, layers / 10));
@@ -184,6 +187,7 @@ TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
     AppSettings settings = GrabClientArea({}, 20, 20, 32, 32);
     settings.imgType = 1;
     settings.pause = pause;
+    settings.autoPause = autoPause ? 1 : 0;
     const std::string dir = MakeFramesDir();
     settings.imgBase = dir + "/layer";
     before = XClients(session.Server().DisplayName()).value_or(decltype(before){});
@@ -214,7 +218,8 @@ TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
     ASSERT_TRUE(ended) << "the run did not end; at frame " << frame;
     samples.push_back(Take(frame));
     std::printf("end, idle: %s\n", Describe(samples.back()).c_str());
-    std::printf("%d layers at a pause of %d ms: %.1f s, %.1f frames/s\n", layers, pause, seconds,
+    std::printf("%d layers at %s of %d ms: %.1f s, %.1f frames/s\n", layers,
+                autoPause ? "auto pause, a longest wait" : "a pause", pause, seconds,
                 layers / seconds);
     EXPECT_EQ(session.Caption(), AppSession::kTitle);
 
@@ -235,8 +240,8 @@ TEST_F(LongRunTest, EveryFrameNumberedAndCompleteWithResourcesFlat) {
 
     // Flat from the first sample to the end: the same descriptors and segments, never more X
     // resources (the run lets the target's pixmap go when it ends, so the samples taken after
-    // the end hold fewer), and memory within what the allocator may keep at hand. A sanitizer build holds freed
-    // blocks back on purpose, so its memory grows without a leak.
+    // the end hold fewer), and memory within what the allocator may keep at hand. A sanitizer build
+    // holds freed blocks back on purpose, so its memory grows without a leak.
     const bool plainBuild = std::getenv("LC_APP_UNDER_TEST") == nullptr;
     ASSERT_GE(samples.size(), 2u);
     const Sample& first = samples.front();

@@ -74,7 +74,15 @@ TEST_F(ScaledDisplayTest, FramesAreWByHPhysicalPixelsOfTheTarget) {
     const std::size_t runStart = session.CaptionChanges();
     const wine::Rect start = main->controls.at(IDC_START).rect;
     session.User().ClickAt(start.CentreX(), start.CentreY());
-    session.User().ClickAt(layout->client.CentreX(), layout->client.CentreY());
+    // The program and the target are two Wine processes: on a busy machine the program may
+    // take its click, and come to the front, after the target has taken the next one. It then
+    // waits for a click onto the target, and the user clicks again.
+    bool running = false;
+    for (int click = 0; click < 3 && !running; ++click) {
+        session.User().ClickAt(layout->client.CentreX(), layout->client.CentreY());
+        running = session.WaitFor([&] { return session.CaptionChanges() > runStart; }, 10s);
+    }
+    ASSERT_TRUE(running) << "no run began; caption " << session.Caption();
     ASSERT_TRUE(e2e::WaitRunEnd(session, runStart, 30s)) << "last caption: " << session.Caption();
     ASSERT_EQ(e2e::EntriesOf(frames), e2e::FrameNames("layer", 1, 3, ".bmp"));
     for (int layer = 0; layer < 3; ++layer) {
