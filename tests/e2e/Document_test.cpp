@@ -1,5 +1,6 @@
 // A real run over the sample target that ends in a PDF: pages in order, the JPEG frames in it
 // byte for byte, an outline entry for each run of titles, then the caption back to the title.
+// A run through a real paged viewer over pages of text that ends in a searchable PDF.
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -9,6 +10,11 @@
 #include <memory>
 
 #include "RunFixture.h"
+#include "document/DocumentJob.h"
+#include "document/Ocr.h"
+
+// After GoogleTest: Xlib's macros clash with its names.
+#include <X11/Xlib.h>
 
 namespace e2e {
 namespace {
@@ -78,6 +84,107 @@ TEST_F(DocumentRunTest, ARunEndsInOnePdfOfItsFramesWithTheirTitlesAsTheOutline) 
         EXPECT_EQ(ReadWholeFile(images + "-00" + std::to_string(n - 1) + ".jpg"),
                   ReadWholeFile(FrameNames(settings.imgBase, n, n, ".jpg")[0]))
             << "page " << n;
+    }
+}
+
+// A window below the root whose title begins with `prefix`; 0 when there is none.
+XWindow FindWindowTitled(const DesktopUser& user, const std::string& prefix, XWindow parent = 0,
+                         int depth = 0) {
+    Display* display = user.XDisplay();
+    if (parent == 0) {
+        parent = DefaultRootWindow(display);
+    }
+    Window root = 0, up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
+        return 0;
+    }
+    const std::vector<Window> below(children, children + count);
+    if (children != nullptr) {
+        XFree(children);
+    }
+    for (const Window child : below) {
+        if (user.Title(child).rfind(prefix, 0) == 0) {
+            return child;
+        }
+        if (depth < 3) {
+            if (const XWindow found = FindWindowTitled(user, prefix, child, depth + 1)) {
+                return found;
+            }
+        }
+    }
+    return 0;
+}
+
+// mupdf shows three pages of text: pictures only, so that the viewer has no text of its own.
+// The run steps through them with the default keys and ends in a searchable PDF whose text
+// layer gives each page's words back where the page shows them.
+TEST_F(DocumentRunTest, ASearchableRunThroughAViewerGivesEachPagesWords) {
+    if (!PdfAvailable() || !OcrAvailable()) {
+        GTEST_SKIP() << "this build makes no searchable PDF";
+    }
+    const std::string pages = session.Folder() / "pages";
+    std::filesystem::create_directory(pages);
+    DocumentRequest book;
+    for (int page = 1; page <= 3; ++page) {
+        const std::string file = pages + "/p" + std::to_string(page) + ".png";
+        ASSERT_EQ(Output("convert -size 640x400 xc:white -font DejaVu-Sans -fill black "
+                         "-pointsize 30 -annotate +40+70 'Chapter " +
+                         std::to_string(page) +
+                         ": the scene' -pointsize 24 -annotate +40+150 'Lights and shadows' '" +
+                         file + "' && echo ok"),
+                  "ok\n");
+        book.pages.push_back({file, "page"});
+    }
+    book.path = pages + "/book.pdf";
+    book.producer = "test";
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> recognising{false};
+    const std::atomic<bool> cancel{false};
+    std::string error;
+    ASSERT_TRUE(MakeDocument(book, done, recognising, cancel, error)) << error;
+
+    ChildProcess viewer({"mupdf", book.path}, {session.Server().DisplayEnv()}, -1,
+                        session.Folder() / "mupdf.log");
+    XWindow window = 0;
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            window = FindWindowTitled(session.User(), "book.pdf - 1/3");
+            return window != 0 && session.User().Viewable(window);
+        },
+        20s))
+        << ReadWholeFile(session.Folder() / "mupdf.log");
+    const auto client = session.User().GeometryOf(window);
+    const auto frame = session.User().FrameGeometryOf(window);
+    ASSERT_TRUE(client && frame);
+    ASSERT_GE(client->w, kTargetW); // StartRun clicks where the sample target's middle would be
+    ASSERT_GE(client->h, kTargetH);
+    targetClient = *client;
+    targetFrame = *frame;
+
+    AppSettings settings = GrabClientArea(AppSettings{}, 0, 0, client->w, client->h);
+    settings.imgType = 3; // PNG
+    settings.pause = 700;
+    settings.imgBase = MakeFramesDir() + "/chapter";
+    settings.laterLines = "m_nDocument=2\n";
+    ASSERT_NO_FATAL_FAILURE(Launch(settings));
+    StartRun();
+    ASSERT_TRUE(WaitRunEnd(30s)) << session.Caption();
+    const std::string pdf = settings.imgBase + ".pdf";
+    ASSERT_TRUE(WaitForFile(pdf, 120s)) << session.Caption();
+    viewer.Stop();
+
+    std::vector<std::string> files = FrameNames("chapter", 1, 3, ".png");
+    files.insert(files.begin(), "chapter.pdf");
+    EXPECT_EQ(EntriesOf(session.Folder() / "frames"), files);
+    for (int page = 1; page <= 3; ++page) {
+        const std::string n = std::to_string(page);
+        const std::string text = Output("pdftotext -f " + n + " -l " + n + " '" + pdf + "' -");
+        EXPECT_NE(text.find("Chapter " + n + ": the scene"), std::string::npos)
+            << "page " << n << ": " << text;
+        EXPECT_NE(text.find("Lights and shadows"), std::string::npos)
+            << "page " << n << ": " << text;
     }
 }
 
