@@ -292,10 +292,17 @@ protected:
         return e2e::WaitMessageBox(session, timeout);
     }
 
-    // Enter closes the box, which has the focus.
+    // Enter closes the box, which has the focus. A box that has just appeared may not hold it
+    // yet (the window manager gives it when it gets to it, and an Enter before that goes
+    // elsewhere): Enter again while the box stays, as a user would.
     bool DismissMessageBox(XWindow box) {
-        session.User().Key("Return");
-        return session.WaitFor([&] { return !session.User().Viewable(box); }, 3s);
+        for (int press = 0; press < 3; ++press) {
+            session.User().Key("Return");
+            if (session.WaitFor([&] { return !session.User().Viewable(box); }, 3s)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The close box ends the program, which saves its settings and exits with 0.
