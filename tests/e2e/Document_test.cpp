@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "CommandOutput.h"
 #include "RunFixture.h"
 #include "document/DocumentJob.h"
 #include "document/Ocr.h"
@@ -18,19 +19,6 @@
 
 namespace e2e {
 namespace {
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, got);
-        }
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 // (title, first page) of each top-level outline entry, read with qpdf's outline reader.
 std::vector<std::pair<std::string, std::size_t>> OutlineOfFile(const std::string& path) {
@@ -70,7 +58,7 @@ TEST_F(DocumentRunTest, ARunEndsInOnePdfOfItsFramesWithTheirTitlesAsTheOutline) 
     EXPECT_TRUE(session.WaitFor([&] { return session.Caption() == AppSession::kTitle; }, 10s))
         << session.Caption();
 
-    const std::string info = Output("pdfinfo '" + pdf + "'");
+    const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("Pages:           4\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           Intro\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Producer:        Layercopier "), std::string::npos) << info;
@@ -79,7 +67,7 @@ TEST_F(DocumentRunTest, ARunEndsInOnePdfOfItsFramesWithTheirTitlesAsTheOutline) 
     EXPECT_EQ(OutlineOfFile(pdf), outline);
 
     const std::string images = session.Folder() / "images";
-    ASSERT_EQ(Output("pdfimages -j '" + pdf + "' '" + images + "' && echo ok"), "ok\n");
+    ASSERT_EQ(CommandOutput("pdfimages -j '" + pdf + "' '" + images + "' && echo ok"), "ok\n");
     for (int n = 1; n <= 4; ++n) {
         EXPECT_EQ(ReadWholeFile(images + "-00" + std::to_string(n - 1) + ".jpg"),
                   ReadWholeFile(FrameNames(settings.imgBase, n, n, ".jpg")[0]))
@@ -129,12 +117,13 @@ TEST_F(DocumentRunTest, ASearchableRunThroughAViewerGivesEachPagesWords) {
     DocumentRequest book;
     for (int page = 1; page <= 3; ++page) {
         const std::string file = pages + "/p" + std::to_string(page) + ".png";
-        ASSERT_EQ(Output("convert -size 640x400 xc:white -font DejaVu-Sans -fill black "
-                         "-pointsize 30 -annotate +40+70 'Chapter " +
-                         std::to_string(page) +
-                         ": the scene' -pointsize 24 -annotate +40+150 'Lights and shadows' '" +
-                         file + "' && echo ok"),
-                  "ok\n");
+        ASSERT_EQ(
+            CommandOutput("convert -size 640x400 xc:white -font DejaVu-Sans -fill black "
+                          "-pointsize 30 -annotate +40+70 'Chapter " +
+                          std::to_string(page) +
+                          ": the scene' -pointsize 24 -annotate +40+150 'Lights and shadows' '" +
+                          file + "' && echo ok"),
+            "ok\n");
         book.pages.push_back({file, "page"});
     }
     book.path = pages + "/book.pdf";
@@ -180,7 +169,8 @@ TEST_F(DocumentRunTest, ASearchableRunThroughAViewerGivesEachPagesWords) {
     EXPECT_EQ(EntriesOf(session.Folder() / "frames"), files);
     for (int page = 1; page <= 3; ++page) {
         const std::string n = std::to_string(page);
-        const std::string text = Output("pdftotext -f " + n + " -l " + n + " '" + pdf + "' -");
+        const std::string text =
+            CommandOutput("pdftotext -f " + n + " -l " + n + " '" + pdf + "' -");
         EXPECT_NE(text.find("Chapter " + n + ": the scene"), std::string::npos)
             << "page " << n << ": " << text;
         EXPECT_NE(text.find("Lights and shadows"), std::string::npos)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "CommandOutput.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
@@ -21,19 +22,6 @@
 #include "res/resource.h"
 
 namespace {
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, got);
-        }
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 class RunDocumentTest : public ::testing::Test {
 protected:
@@ -115,7 +103,7 @@ TEST_F(RunDocumentTest, EveryRunEndsInOneDocumentOfTheFramesItSaved) {
             WaitForDocument(dlg);
             EXPECT_EQ(peer.GetCaption(), caption) << "the caption as the run left it";
         });
-        const std::string info = Output("pdfinfo '" + app.m_sImgBase + ".pdf'");
+        const std::string info = CommandOutput("pdfinfo '" + app.m_sImgBase + ".pdf'");
         EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
         EXPECT_NE(info.find("Title:           Alpha\n"), std::string::npos) << info;
         std::filesystem::remove(app.m_sImgBase + ".pdf");
@@ -147,7 +135,7 @@ TEST_F(RunDocumentTest, AFrameKeptBackWhenTheRunEndsIsInTheDocument) {
         EXPECT_EQ(peer.GetCaption(), "key failed: Page_Down") << "the caption as the run left it";
     });
     ASSERT_TRUE(std::filesystem::exists(app.m_sImgBase + "0003.bmp"));
-    const std::string info = Output("pdfinfo '" + app.m_sImgBase + ".pdf'");
+    const std::string info = CommandOutput("pdfinfo '" + app.m_sImgBase + ".pdf'");
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
 }
 
@@ -180,7 +168,7 @@ TEST_F(RunDocumentTest, StartDuringTheDocumentStartsTheNextRunOnceItIsMade) {
         EXPECT_EQ(peer.GetItemText(IDC_START), "Click onto Render Display!");
         EXPECT_TRUE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
     });
-    const std::string info = Output("pdfinfo '" + app.m_sImgBase + ".pdf'");
+    const std::string info = CommandOutput("pdfinfo '" + app.m_sImgBase + ".pdf'");
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
 }
 
@@ -196,7 +184,8 @@ TEST_F(RunDocumentTest, ClosingDuringTheDocumentLeavesItWholeOrNotAtAll) {
     std::erase_if(names, [](const std::string& name) { return name.ends_with(".bmp"); });
     if (!names.empty()) {
         EXPECT_EQ(names, std::vector<std::string>{"f.pdf"}) << "nothing temporary is left";
-        EXPECT_EQ(Output("qpdf --check '" + (dir / "f.pdf") + "' >/dev/null; echo $?"), "0\n");
+        EXPECT_EQ(CommandOutput("qpdf --check '" + (dir / "f.pdf") + "' >/dev/null; echo $?"),
+                  "0\n");
     }
 }
 
