@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "SimMainWindowTest.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
@@ -20,32 +21,19 @@ namespace {
 constexpr int kPause = 2000;
 constexpr int kFirstStepMs = 500;
 
-class AutoPauseTest : public ::testing::TestWithParam<bool> {
+class AutoPauseTest : public SimMainWindowTest<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override {
-        SetPlatform(&sim);
+        SimMainWindowTest::SetUp();
         sim.SetWatchable(GetParam());
-        app.SetDefaults();
-        app.m_sImgBase = dir / "f";
-        app.m_nImgType = IMAGE_TYPE_BMP;
-        app.m_nX = 0;
-        app.m_nY = 0;
-        app.m_nW = 4;
-        app.m_nH = 2;
         app.m_nPause = kPause;
         app.m_bAutoPause = 1;
-    }
-    void TearDown() override {
-        sim.SetModalScript(nullptr);
-        SetPlatform(nullptr);
     }
 
     // Opens the main window, lets the user pick `target`, runs `during` once frame 1 has been
     // saved and its Page Down sent, then closes the window.
     void RunOn(WindowId target, const std::function<void(CCaptureDlg&)>& during) {
-        CCaptureDlg dlg;
-        app.m_pMainWnd = &dlg;
-        sim.SetModalScript([&](SimDialogPeer& peer) {
+        Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
             peer.Click(IDC_START);
             sim.SetForeground(target);
             // The target already shows its first layer, so Home changes nothing: the first step
@@ -53,29 +41,7 @@ protected:
             sim.Advance(1000 + std::max(kFirstStepMs, kPause));
             ASSERT_EQ(peer.GetCaption(), "saved: " + Frame(1));
             during(dlg);
-            peer.PressEscape();
         });
-        dlg.DoModal();
-        app.m_pMainWnd = nullptr;
-    }
-
-    std::string Frame(int n) const {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%04d", n);
-        return app.m_sImgBase + digits + ".bmp";
-    }
-
-    // The colour of a frame's first pixel (32-bit BMP, 4 x 2, bottom row first), as 0xRRGGBB.
-    std::uint32_t FrameColour(int n) const {
-        const std::string bytes = ReadWholeFile(Frame(n));
-        const std::size_t topRow = 54 + 16;
-        if (bytes.size() < topRow + 3) {
-            return 0xFFFFFFFF;
-        }
-        const auto byte = [&](std::size_t i) {
-            return static_cast<std::uint8_t>(bytes[topRow + i]);
-        };
-        return (std::uint32_t{byte(2)} << 16) | (std::uint32_t{byte(1)} << 8) | byte(0);
     }
 
     // Moves the clock on until the next step begins; the milliseconds that took, or -1 when no
@@ -90,10 +56,6 @@ protected:
         }
         return -1;
     }
-
-    SimPlatform sim;
-    TempDir dir;
-    CCaptureApp& app = CaptureApp();
 };
 
 TEST_P(AutoPauseTest, NextStepComesOnceTheNewLayerIsDrawnAndSettled) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "SimMainWindowTest.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
@@ -20,61 +21,8 @@
 
 namespace {
 
-class CaptureDlgTest : public ::testing::Test {
+class CaptureDlgTest : public SimMainWindowTest<> {
 protected:
-    void SetUp() override {
-        SetPlatform(&sim);
-        app.SetDefaults();
-        app.m_sImgBase = dir / "f";
-        app.m_nImgType = IMAGE_TYPE_BMP;
-        app.m_nX = 0;
-        app.m_nY = 0;
-        app.m_nW = 4;
-        app.m_nH = 2;
-        app.m_nPause = 100;
-    }
-    void TearDown() override {
-        sim.SetModalScript(nullptr);
-        SetPlatform(nullptr);
-    }
-
-    // Opens the main window; `user` acts while it is open. The window is closed afterwards
-    // (Escape) if the user left it open. Nested dialogs go to `nested`.
-    void Run(const std::function<void(SimDialogPeer&, CCaptureDlg&)>& user) {
-        CCaptureDlg dlg;
-        app.m_pMainWnd = &dlg;
-        sim.SetModalScript([&](SimDialogPeer& peer) {
-            if (&peer.Owner() == &dlg) {
-                user(peer, dlg);
-                if (!peer.Ended()) {
-                    peer.PressEscape();
-                }
-            } else if (nested) {
-                nested(peer);
-            }
-        });
-        result = dlg.DoModal();
-        app.m_pMainWnd = nullptr;
-    }
-
-    std::string Frame(int n, const char* ext = ".bmp") const {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%04d", n);
-        return app.m_sImgBase + digits + ext;
-    }
-
-    // Colour of the top-left pixel of a 32-bit BMP frame, as 0xRRGGBB.
-    static std::uint32_t TopLeftColour(const std::string& path, int height) {
-        const std::string bytes = ReadWholeFile(path);
-        const size_t rowSize = 4 * 4;                                         // 4 pixels of 4 bytes
-        const size_t offset = 54 + rowSize * static_cast<size_t>(height - 1); // bottom-up
-        if (bytes.size() < offset + 3) {
-            return 0xFFFFFFFF;
-        }
-        auto b = [&](size_t i) { return static_cast<std::uint8_t>(bytes[offset + i]); };
-        return (static_cast<std::uint32_t>(b(2)) << 16) | (b(1) << 8) | b(0);
-    }
-
     // Start, then the user activates `target` and the first poll finds it.
     void StartOn(SimDialogPeer& peer, WindowId target) {
         peer.Click(IDC_START);
@@ -138,12 +86,6 @@ protected:
             EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
         });
     }
-
-    SimPlatform sim;
-    TempDir dir;
-    CCaptureApp& app = CaptureApp();
-    std::function<void(SimDialogPeer&)> nested;
-    int result = 0;
 };
 
 TEST_F(CaptureDlgTest, ThreeLayersGiveThreeFramesThenTheRunEnds) {
@@ -180,7 +122,7 @@ TEST_F(CaptureDlgTest, ThreeLayersGiveThreeFramesThenTheRunEnds) {
     EXPECT_EQ(sim.Window(target).SentKeys(), "Home Page_Down Page_Down Page_Down");
     // Each frame shows the layer that was up when it was grabbed, before its Page Down.
     for (int n = 1; n <= 3; ++n) {
-        EXPECT_EQ(TopLeftColour(Frame(n), 2), SimPlatform::LayerColour(n - 1)) << "frame " << n;
+        EXPECT_EQ(FrameColour(n), SimPlatform::LayerColour(n - 1)) << "frame " << n;
     }
     EXPECT_FALSE(std::filesystem::exists(Frame(4)));
 }
@@ -353,7 +295,7 @@ TEST_F(CaptureDlgTest, TheChosenKeysDriveTheRun) {
         });
         EXPECT_EQ(sim.Window(target).SentKeys(), c.sent) << c.firstKey << " / " << c.nextKey;
         for (int n = 1; n <= 3; ++n) {
-            EXPECT_EQ(TopLeftColour(Frame(n), 2), static_cast<std::uint32_t>(n)) << c.nextKey;
+            EXPECT_EQ(FrameColour(n), static_cast<std::uint32_t>(n)) << c.nextKey;
         }
         EXPECT_EQ(TakeFrames(), 3) << c.firstKey << " / " << c.nextKey;
     }
@@ -464,7 +406,7 @@ TEST_F(CaptureDlgTest, ARepeatedPageIsAFrameAndOnlyAWrapToFramesOneAndTwoEndsThe
             EXPECT_EQ(log.back(), c.end ? c.end : stayed) << what;
             std::vector<int> shown;
             for (int n = 1; std::filesystem::exists(Frame(n)); ++n) {
-                shown.push_back(static_cast<int>(TopLeftColour(Frame(n), 2)));
+                shown.push_back(static_cast<int>(FrameColour(n)));
             }
             EXPECT_EQ(shown, c.frames) << what;
             TakeFrames();
@@ -578,7 +520,7 @@ TEST_F(CaptureDlgTest, AutoPauseWaitsForTheFirstLayerToBeDrawn) {
             EXPECT_FALSE(std::filesystem::exists(Frame(1))) << "sooner than the shortest wait";
             sim.Advance(2000);
         });
-        EXPECT_EQ(TopLeftColour(Frame(1), 2), 1u)
+        EXPECT_EQ(FrameColour(1), 1u)
             << "frame 1 shows the layer before Home, drawn after " << drawMs;
         TakeFrames();
     }
@@ -740,7 +682,7 @@ TEST_F(CaptureDlgTest, StartWhileSteppingStopsTheRunAndWaitsForTheNextForeignWin
         EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
         EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WAIT_TARGET));
     });
-    EXPECT_EQ(TopLeftColour(Frame(1), 2), 0x123456u) << "the run began again on the other window";
+    EXPECT_EQ(FrameColour(1), 0x123456u) << "the run began again on the other window";
     EXPECT_FALSE(std::filesystem::exists(Frame(2)));
     EXPECT_EQ(sim.Window(other).SentKeys(), "Home Page_Down");
     EXPECT_TRUE(sim.MessageBoxes().empty());

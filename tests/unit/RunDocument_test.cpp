@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "CommandOutput.h"
+#include "SimMainWindowTest.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
@@ -23,39 +24,14 @@
 
 namespace {
 
-class RunDocumentTest : public ::testing::Test {
+class RunDocumentTest : public SimMainWindowTest<> {
 protected:
     void SetUp() override {
         if (!PdfAvailable()) {
             GTEST_SKIP() << "this build writes no PDF";
         }
-        SetPlatform(&sim);
-        app.SetDefaults();
-        app.m_sImgBase = dir / "f";
-        app.m_nImgType = IMAGE_TYPE_BMP;
-        app.m_nW = 4;
-        app.m_nH = 2;
-        app.m_nPause = 100;
+        SimMainWindowTest::SetUp();
         app.m_nDocument = 1;
-    }
-    void TearDown() override {
-        sim.SetModalScript(nullptr);
-        SetPlatform(nullptr);
-    }
-
-    void Run(const std::function<void(SimDialogPeer&, CCaptureDlg&)>& user) {
-        CCaptureDlg dlg;
-        app.m_pMainWnd = &dlg;
-        sim.SetModalScript([&](SimDialogPeer& peer) {
-            if (&peer.Owner() == &dlg) {
-                user(peer, dlg);
-                if (!peer.Ended()) {
-                    peer.PressEscape();
-                }
-            }
-        });
-        dlg.DoModal();
-        app.m_pMainWnd = nullptr;
     }
 
     // Start, the target found, then time for the run to end.
@@ -74,10 +50,6 @@ protected:
         }
         EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_DOCUMENT));
     }
-
-    SimPlatform sim;
-    TempDir dir;
-    CCaptureApp& app = CaptureApp();
 };
 
 TEST_F(RunDocumentTest, EveryRunEndsInOneDocumentOfTheFramesItSaved) {
