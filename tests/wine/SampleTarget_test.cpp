@@ -89,7 +89,10 @@ TEST_F(SampleTargetTest, ReactDelayHoldsEachKeyBackThatLong) {
     ASSERT_TRUE(session.WaitFor([&] { return KeysReceived().size() == 2; }, kSlowWine));
     ASSERT_TRUE(target->WaitForLine("layer 3", 1, kSlowWine));
     EXPECT_GE(std::chrono::steady_clock::now() - pressed, 600ms);
-    EXPECT_EQ(session.User().Title(target->Window()), "Layer 3 of 3");
+    // Wine gives the new title to the X server a moment after the target logged its layer.
+    EXPECT_TRUE(session.WaitFor(
+        [&] { return session.User().Title(target->Window()) == "Layer 3 of 3"; }, kSlowWine))
+        << "title " << session.User().Title(target->Window());
     const auto lines = target->LogLines();
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
               (std::vector<std::string>{"layer 2", "layer 3"}));
