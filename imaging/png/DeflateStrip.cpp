@@ -678,7 +678,10 @@ void FinishWalk(const GreedyBlock& b, GreedyWalk& w) {
 // with its own table, which the processor can overlap. The second half's table is first given
 // the places of the kWarmUp bytes before it, and some further back; the tables change roles from
 // block to block, so that the first half continues the table that the last block's second half
-// left.
+// left. Two walks take about a tenth less time than one; past that the steps' own work is what
+// counts, not their wait: four walks at once, a step without a branch on whether it matched,
+// tables of 16-bit places or of a quarter the size, fetching the likely next entries early and
+// comparing 14 bytes at once all measured no faster, or slower.
 std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, std::size_t size,
                               std::uint32_t base, unsigned pixel, MatchMemory& memory,
                               Frequencies& frequencies, Half& half) {
@@ -884,6 +887,8 @@ void StripCoder::AddTokens(const std::uint8_t* data, std::size_t size, const Tok
         distanceCodes[symbol] = bits | codeBits << 16 | bitCount << 24;
     }
     LiteralWriter writer{out, literal.data()};
+    // Most tokens of noisy content have no literals; writing runs of up to 3 without a branch on
+    // their length measured slower than this branch.
     for (std::size_t t = 0; t < count; ++t) {
         const Token token = tokens[t];
         if (token.literals != 0) {
