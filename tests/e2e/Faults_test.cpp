@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, FolderFaultTest, ::testing::ValuesIn(kFolderFau
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The target closes itself half-way: before the first frame (just after it got Home) or
-// after the second. The next frame cannot be grabbed; that ends the run with a message.
+// after the second (just after the key that follows it). The next frame cannot be grabbed;
+// that ends the run with a message.
 struct TargetClose {
     const char* name;
     int framesBefore;
@@ -162,14 +163,16 @@ class TargetCloseTest : public FaultsTest, public ::testing::WithParamInterface<
 
 TEST_P(TargetCloseTest, EndsTheRunWithAMessageAndKeepsTheFramesBefore) {
     const std::string dir = MakeFramesDir();
-    ASSERT_NO_FATAL_FAILURE(LaunchForRun(dir + "/layer"));
+    // The target closes in the pause after the key that follows frame `before`: a pause long
+    // enough for a busy machine to close it before the next grab.
+    ASSERT_NO_FATAL_FAILURE(LaunchForRun(dir + "/layer", 2000));
     const int before = GetParam().framesBefore;
 
     StartRun();
     if (before == 0) {
         ASSERT_TRUE(target->WaitForLine("press Home real")) << "the target was never taken";
     } else {
-        ASSERT_TRUE(WaitForFile(FrameNames(dir + "/layer", before, before, ".bmp")[0]))
+        ASSERT_TRUE(target->WaitForLine("press Next real", before, 15s))
             << "last caption: " << session.Caption();
     }
     const XWindow window = target->Window();
