@@ -317,11 +317,13 @@ TEST_F(CaptureRunTest, KeysArriveWithoutTheModifiersTheUserHolds) {
 TEST_F(CaptureRunTest, AKeyThatCannotBeSentEndsTheRunWithAMessage) {
     AppSettings settings;
     settings.imgType = 1;
-    settings.pause = 400;
+    settings.pause = 2000;
     ASSERT_NO_FATAL_FAILURE(StartBoth({"--layers", "6"}, settings));
 
     StartRun();
-    ASSERT_TRUE(WaitForFile(FramePath(2, ".bmp")));
+    // The map changes in the pause after frame 2's Page Down: a key typed while the map is
+    // changing may come out as another key, and no program can prevent that.
+    ASSERT_TRUE(target->WaitForLine("press Next real", 2, 15s));
     // A keysym the map lacks is bound to a spare keycode for the key: with none spare, the key
     // cannot be sent.
     ASSERT_TRUE(session.User().RemoveFromKeyboardMap("Next"));
@@ -333,10 +335,8 @@ TEST_F(CaptureRunTest, AKeyThatCannotBeSentEndsTheRunWithAMessage) {
 
     // The frame whose Page Down failed is the last one: nothing past it, no key after it.
     WaitLongerThanAStep();
-    const int frames = static_cast<int>(EntriesOf(session.Folder() / "frames").size());
-    EXPECT_GE(frames, 2);
-    EXPECT_LE(frames, 3);
-    EXPECT_EQ(PageDownsReceived(), frames - 1);
+    EXPECT_EQ(EntriesOf(session.Folder() / "frames"), FrameNames("layer", 1, 3, ".bmp"));
+    EXPECT_EQ(PageDownsReceived(), 2);
     EXPECT_EQ(session.Caption(), "key failed: Page_Down");
     EXPECT_TRUE(DismissMessageBox(box));
     EXPECT_TRUE(session.Process().Running());
