@@ -14,9 +14,6 @@
 #include "document/DocumentJob.h"
 #include "document/Ocr.h"
 
-// After GoogleTest: Xlib's macros clash with its names.
-#include <X11/Xlib.h>
-
 namespace e2e {
 namespace {
 
@@ -75,36 +72,6 @@ TEST_F(DocumentRunTest, ARunEndsInOnePdfOfItsFramesWithTheirTitlesAsTheOutline) 
     }
 }
 
-// A window below the root whose title begins with `prefix`; 0 when there is none.
-XWindow FindWindowTitled(const DesktopUser& user, const std::string& prefix, XWindow parent = 0,
-                         int depth = 0) {
-    Display* display = user.XDisplay();
-    if (parent == 0) {
-        parent = DefaultRootWindow(display);
-    }
-    Window root = 0, up = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
-        return 0;
-    }
-    const std::vector<Window> below(children, children + count);
-    if (children != nullptr) {
-        XFree(children);
-    }
-    for (const Window child : below) {
-        if (user.Title(child).rfind(prefix, 0) == 0) {
-            return child;
-        }
-        if (depth < 3) {
-            if (const XWindow found = FindWindowTitled(user, prefix, child, depth + 1)) {
-                return found;
-            }
-        }
-    }
-    return 0;
-}
-
 // mupdf shows three pages of text: pictures only, so that the viewer has no text of its own.
 // The run steps through them with the default keys and ends in a searchable PDF whose text
 // layer gives each page's words back where the page shows them.
@@ -139,7 +106,7 @@ TEST_F(DocumentRunTest, ASearchableRunThroughAViewerGivesEachPagesWords) {
     XWindow window = 0;
     ASSERT_TRUE(session.WaitFor(
         [&] {
-            window = FindWindowTitled(session.User(), "book.pdf - 1/3");
+            window = session.User().FindWindowTitledFrom("book.pdf - 1/3");
             return window != 0 && session.User().Viewable(window);
         },
         20s))

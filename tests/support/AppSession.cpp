@@ -103,13 +103,15 @@ DesktopUser::~DesktopUser() {
     }
 }
 
-Window DesktopUser::FindWindow(const std::string& title) const {
+Window
+DesktopUser::FindWindowWhere(const std::function<bool(const std::string&)>& titleFits) const {
     const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
     // Clients sit at most a few levels below the root (inside the window manager's frames).
     std::function<Window(Window, int)> search = [&](Window parent, int depth) -> Window {
         for (const Window child : Children(m_display, parent)) {
             // Without a window manager, top-level windows carry no WM_STATE.
-            if ((depth == 0 || ReadProperty(m_display, child, wmState)) && Title(child) == title) {
+            if ((depth == 0 || ReadProperty(m_display, child, wmState)) &&
+                titleFits(Title(child))) {
                 return child;
             }
             if (depth < 3) {
@@ -121,6 +123,15 @@ Window DesktopUser::FindWindow(const std::string& title) const {
         return 0;
     };
     return search(DefaultRootWindow(m_display), 0);
+}
+
+Window DesktopUser::FindWindow(const std::string& title) const {
+    return FindWindowWhere([&title](const std::string& shown) { return shown == title; });
+}
+
+Window DesktopUser::FindWindowTitledFrom(const std::string& prefix) const {
+    return FindWindowWhere(
+        [&prefix](const std::string& shown) { return shown.starts_with(prefix); });
 }
 
 Window DesktopUser::FindWindowOf(long pid) const {
@@ -525,8 +536,7 @@ bool AppSession::Launch(std::chrono::milliseconds timeout) {
     // The program on this X server alone, even when the tests run inside a Wayland session
     // (which would make the program look to the compositor); names without "=" are removed.
     std::vector<std::string> environment = {"WAYLAND_DISPLAY", "SWAYSOCK"};
-    environment.insert(environment.end(), m_runner.environment.begin(),
-                       m_runner.environment.end());
+    environment.insert(environment.end(), m_runner.environment.begin(), m_runner.environment.end());
     environment.push_back(m_server->DisplayEnv());
     m_app = ChildProcess(argv, environment, -1, m_folder / "layercopier.log", m_folder.Path());
     Display* display = m_user->XDisplay();

@@ -41,6 +41,8 @@ public:
     // A top-level window showing this title (the client, inside a window manager's frame);
     // 0 when there is none.
     XWindow FindWindow(const std::string& title) const;
+    // The same for a title that begins with `prefix` (a viewer adds its page, zoom, ...).
+    XWindow FindWindowTitledFrom(const std::string& prefix) const;
     // A viewable top-level window of this process (by _NET_WM_PID, without a window manager);
     // 0 when there is none.
     XWindow FindWindowOf(long pid) const;
@@ -95,6 +97,7 @@ public:
     void RequestClose(XWindow window);
 
 private:
+    XWindow FindWindowWhere(const std::function<bool(const std::string&)>& titleFits) const;
     void HoldButton();
     XWindow ClipboardWindow();
 

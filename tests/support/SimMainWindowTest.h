@@ -54,6 +54,13 @@ protected:
         app.m_pMainWnd = nullptr;
     }
 
+    // Start, then the user activates `target` and the first poll (a second later) finds it.
+    void StartOn(SimDialogPeer& peer, WindowId target) {
+        peer.Click(IDC_START);
+        sim.SetForeground(target);
+        sim.Advance(1000);
+    }
+
     std::string Frame(int n, const char* ext = ".bmp") const {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%04d", n);

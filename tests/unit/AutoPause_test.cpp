@@ -34,11 +34,10 @@ protected:
     // saved and its Page Down sent, then closes the window.
     void RunOn(WindowId target, const std::function<void(CCaptureDlg&)>& during) {
         Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
-            peer.Click(IDC_START);
-            sim.SetForeground(target);
+            StartOn(peer, target);
             // The target already shows its first layer, so Home changes nothing: the first step
             // waits the longest wait, as a step does whose layer never looks new.
-            sim.Advance(1000 + std::max(kFirstStepMs, kPause));
+            sim.Advance(std::max(kFirstStepMs, kPause));
             ASSERT_EQ(peer.GetCaption(), "saved: " + Frame(1));
             during(dlg);
         });

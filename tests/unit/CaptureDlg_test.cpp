@@ -23,13 +23,6 @@ namespace {
 
 class CaptureDlgTest : public SimMainWindowTest<> {
 protected:
-    // Start, then the user activates `target` and the first poll finds it.
-    void StartOn(SimDialogPeer& peer, WindowId target) {
-        peer.Click(IDC_START);
-        sim.SetForeground(target);
-        sim.Advance(1000);
-    }
-
     // A viewer whose layers have these titles and fill the window with these colours: the first
     // keys named show layer 1, the next keys the following one (on the last: the first again
     // with wrap, else the last); other keys do nothing. Keys are descriptions: a sequence acts

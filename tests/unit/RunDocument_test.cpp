@@ -36,9 +36,8 @@ protected:
 
     // Start, the target found, then time for the run to end.
     void RunOn(SimDialogPeer& peer, WindowId target, int steps) {
-        peer.Click(IDC_START);
-        sim.SetForeground(target);
-        sim.Advance(1000 + 500 + 100 * steps);
+        StartOn(peer, target);
+        sim.Advance(500 + 100 * steps);
     }
 
     // The document's thread works in real time, its poll in the platform's: both go on until
@@ -62,9 +61,8 @@ TEST_F(RunDocumentTest, EveryRunEndsInOneDocumentOfTheFramesItSaved) {
         const WindowId target =
             sim.AddLayeredWindow({"Alpha", "Beta", c.failAfterTwo ? "Gamma" : "Beta"}, 4, 2);
         Run([&](SimDialogPeer& peer, CCaptureDlg& dlg) {
-            peer.Click(IDC_START);
-            sim.SetForeground(target);
-            sim.Advance(1000 + 500 + 100);
+            StartOn(peer, target);
+            sim.Advance(500 + 100);
             if (c.failAfterTwo) {
                 sim.FailGrabs("the grab was refused");
             }
