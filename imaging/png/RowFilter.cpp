@@ -19,6 +19,10 @@ namespace rowfilter {
 
 namespace {
 
+// Average and Paeth are taken only where their estimate is at least 1/kBlendMargin below the
+// simpler filters' (ChooseRgb says why).
+constexpr std::uint64_t kBlendMargin = 10;
+
 std::uint8_t PaethPredictor(int a, int b, int c) {
     const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
     return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
@@ -311,8 +315,18 @@ Type ChooseRgb(const std::uint8_t* row, const std::uint8_t* above, std::size_t s
     Costs(row, above, size, pixelBytes, costs);
     // Ties go to the simpler filter, Up first: after it, rows equal to the row above are zeros.
     int best = kUp;
-    for (const int t : {kNone, kSub, kAverage, kPaeth}) {
+    for (const int t : {kNone, kSub}) {
         if (costs[t] < costs[best]) {
+            best = t;
+        }
+    }
+    // Average and Paeth predict from a blend of neighbours, rounded in each channel apart: a
+    // change that every channel shares (the grain of a render, a fade) comes out as bytes that
+    // differ, and byte groups that repeated after the simpler filters no longer do. The estimate
+    // sees magnitudes only, so they must save a tenth of it to be taken.
+    const std::uint64_t simplest = costs[best];
+    for (const int t : {kAverage, kPaeth}) {
+        if (costs[t] * kBlendMargin < simplest * (kBlendMargin - 1) && costs[t] < costs[best]) {
             best = t;
         }
     }

@@ -1,7 +1,8 @@
 // PNG's five row filters (filter method 0: None, Sub, Up, Average, Paeth), and the choice of one
 // per row by a cheap estimate of the coded size: the sum of the filtered bytes' magnitudes (as
-// libpng's adaptive filtering weighs them), or for colour-table indices, where magnitudes mean
-// nothing, the places where a run of equal bytes breaks.
+// libpng's adaptive filtering weighs them), with Average and Paeth taken only where they save a
+// tenth on the simpler filters; or for colour-table indices, where magnitudes mean nothing, the
+// places where a run of equal bytes breaks.
 //
 // Rows are given as pointers into buffers with kRowPadding zero bytes before them: the pixel left
 // of the first one, and the one above-left, read as zero there, as PNG wants.

@@ -304,30 +304,55 @@ TEST(PngFile, EachRowGetsTheFilterThatFitsIt) {
     }
 }
 
-// A smooth gradient in every direction, no two rows alike: the default effort's file is no
-// larger than zlib's at its fastest with the Up filter, and the smallest effort's within a few
-// percent of libpng's default (zlib level 6, adaptive filters), which searches further.
-TEST(PngFile, AGradientComesOutSmall) {
-    const PaintedFrame gradient(640, 480, 32, [](int x, int y) {
-        return static_cast<std::uint32_t>((x + y) / 5 << 16 | (x * 3 / 7) << 8 | (y * 2 / 5));
-    });
+// A frame's file from zlib at its fastest with the Up filter, from libpng's default (zlib level
+// 6, adaptive filters), and from the own coder's default and smallest efforts; each file must
+// come back exactly.
+struct FileSizes {
+    std::size_t zlibFastest, libpngDefault, ownDefault, ownSmallest;
+};
+FileSizes SizesOf(const ScreenBitmap& frame) {
     TempDir dir;
     const auto sizeOf = [&](const PngEncoding& encoding) {
         const std::string path = dir / "frame.png";
         std::string reason;
-        EXPECT_TRUE(WritePngFileWith(path.c_str(), gradient.bitmap, encoding, reason)) << reason;
+        EXPECT_TRUE(WritePngFileWith(path.c_str(), frame, encoding, reason)) << reason;
         const std::string file = ReadWholeFile(path);
-        ExpectPixelsOf(gradient.bitmap, DecodePng(file));
+        ExpectPixelsOf(frame, DecodePng(file));
         return file.size();
     };
     PngEncoding own = kPngCaptureEncoding;
-    const std::size_t zlibFastest = sizeOf({1, PngRowFilter::Up});
-    const std::size_t libpngDefault = sizeOf({6, PngRowFilter::Adaptive});
-    const std::size_t fast = sizeOf(own);
+    FileSizes sizes{sizeOf({1, PngRowFilter::Up}), sizeOf({6, PngRowFilter::Adaptive}), sizeOf(own),
+                    0};
     own.effort = kPngSmall;
-    const std::size_t small = sizeOf(own);
-    EXPECT_LE(fast, zlibFastest);
-    EXPECT_LE(small, libpngDefault * 105 / 100);
+    sizes.ownSmallest = sizeOf(own);
+    return sizes;
+}
+
+// A smooth gradient in every direction, no two rows alike: the default effort's file is no
+// larger than zlib's at its fastest, and the smallest effort's within a few percent of libpng's
+// default, which searches further.
+TEST(PngFile, AGradientComesOutSmall) {
+    const PaintedFrame gradient(640, 480, 32, [](int x, int y) {
+        return static_cast<std::uint32_t>((x + y) / 5 << 16 | (x * 3 / 7) << 8 | (y * 2 / 5));
+    });
+    const FileSizes sizes = SizesOf(gradient.bitmap);
+    EXPECT_LE(sizes.ownDefault, sizes.zlibFastest);
+    EXPECT_LE(sizes.ownSmallest, sizes.libpngDefault * 105 / 100);
+}
+
+// A render's grain, the same on all three channels over slopes of their own: after Average or
+// Paeth the channels differ, and the repeats that keep the file small are lost. The default
+// effort's file is smaller than zlib's at its fastest, the smallest effort's than libpng's
+// default.
+TEST(PngFile, GrainSharedByTheChannelsComesOutSmall) {
+    const PaintedFrame render(640, 360, 32, [](int x, int y) {
+        const std::uint32_t grain = Scramble(static_cast<std::uint32_t>(y * 640 + x)) >> 28;
+        return (x * 200 / 640 + grain) << 16 | (y * 200 / 360 + grain) << 8 |
+               (((x / 64 + y / 64) & 1) ? 200 + grain : 40 + grain);
+    });
+    const FileSizes sizes = SizesOf(render.bitmap);
+    EXPECT_LT(sizes.ownDefault, sizes.zlibFastest);
+    EXPECT_LT(sizes.ownSmallest, sizes.libpngDefault);
 }
 
 // What makes a user interface's file small: rows equal to the row above, and rows of one colour

@@ -143,6 +143,19 @@ std::vector<std::uint8_t> SlopeRow(int y) {
     return row;
 }
 
+// Pixels of three bytes, each channel its own slow slope, all three moved by the same grain,
+// as a render with sampling noise gives.
+std::vector<std::uint8_t> SharedGrainRow(int y) {
+    const std::vector<std::uint8_t> grain = Noise(200, 100 + static_cast<std::uint32_t>(y), 16);
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < 200; ++x) {
+        row.push_back(static_cast<std::uint8_t>(x / 2 + grain[x]));
+        row.push_back(static_cast<std::uint8_t>(60 + y / 3 + grain[x]));
+        row.push_back(static_cast<std::uint8_t>(180 + grain[x]));
+    }
+    return row;
+}
+
 TEST(RowFilter, TheChoiceFallsOnTheFilterThatFitsTheRow) {
     std::vector<std::uint8_t> sparse(600, 0);
     for (std::size_t i = 0; i < sparse.size(); i += 37) {
@@ -153,12 +166,15 @@ TEST(RowFilter, TheChoiceFallsOnTheFilterThatFitsTheRow) {
         const char* what;
         std::vector<std::uint8_t> row, above;
         Type chosen;
+        int pixelBytes = 1;
     } cases[] = {
         {"columns and rows of one colour: Paeth", StripesRow(8), StripesRow(7), rowfilter::kPaeth},
         {"a dark row under noise: None", sparse, noise, rowfilter::kNone},
         {"the row above again: Up", noise, noise, rowfilter::kUp},
-        {"a slope: Paeth (Sub's 3, but Up's 5 for the first pixel)", SlopeRow(8), SlopeRow(7),
-         rowfilter::kPaeth},
+        {"a slope: Sub (Paeth's estimate is lower by the first pixel only)", SlopeRow(8),
+         SlopeRow(7), rowfilter::kSub},
+        {"grain shared by the channels: Up, though Average and Paeth estimate a little less",
+         SharedGrainRow(8), SharedGrainRow(7), rowfilter::kUp, 3},
         {"the first row of a slope: Sub", SlopeRow(8), std::vector<std::uint8_t>(600, 0),
          rowfilter::kSub},
         {"noise under noise, but rounded to the mean of left and above: Average",
@@ -178,7 +194,8 @@ TEST(RowFilter, TheChoiceFallsOnTheFilterThatFitsTheRow) {
             }
         }
         const Row r(row), a(above);
-        EXPECT_EQ(int{rowfilter::ChooseRgb(r.data(), a.data(), r.size(), 1)}, int{c.chosen});
+        EXPECT_EQ(int{rowfilter::ChooseRgb(r.data(), a.data(), r.size(), c.pixelBytes)},
+                  int{c.chosen});
     }
 }
 
