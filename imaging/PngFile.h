@@ -42,11 +42,12 @@ struct PngEncoding {
 
 // What capture uses (bench/png_encoding.cpp measures the alternatives at 1920 x 1080, one
 // thread): zlib at its fastest (level 1, Up filter) takes three to six times as long as the JPEG
-// save at quality 100. The strips at kPngFast take less than JPEG; at kPngDefault about 0.6
-// times as long on a user interface, about as long on text (1.07 times), 2.8 times as long on a
-// noisy render, for files at most 1.07 times zlib level 1's size (text two thirds of it);
-// kPngSmall's files are smaller than zlib level 6's with adaptive filters on text and renders
-// (5 % larger on a user interface), in less time (2.5 to 6.5 times as fast).
+// save at quality 100. The strips at kPngFast take less than JPEG; at kPngDefault about 0.5
+// times as long on a user interface, about as long on text (1.07 times), 2.3 times as long on a
+// noisy render, for files at most 0.91 times zlib level 1's size (a third of it on a user
+// interface, two thirds on text); kPngSmall's files are smaller than zlib level 6's with adaptive
+// filters on text and renders (5 % larger on a user interface), in less time (2.5 to 7 times as
+// fast).
 inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Adaptive,
                                                  PngZlibStrategy::Default, PngDeflater::Strips};
 
