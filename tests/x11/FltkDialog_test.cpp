@@ -320,10 +320,11 @@ TEST(FltkDialogTimers, KeepFiringWhileANestedDialogAndAMessageBoxAreOpen) {
         .Then([&] { U().Key("Escape"); });
     inner.onInit = [&] { innerScript.Start(); };
 
-    // The message box is closed with Enter after three more ticks.
+    // The message box is closed with Enter after three more ticks, once it has the focus: an
+    // Enter typed before would reach the outer dialog, and the box would stay.
     int ticksAtBox = 0;
     Script boxScript;
-    boxScript.Pause(50)
+    boxScript.WaitFor("the box shown and focused", [] { return U().FocusedTitle() == "Box"; })
         .WaitFor("outer ticks under the box", [&] { return outer.CountTicks(1) >= ticksAtBox + 3; })
         .Then([&] { U().Key("Return"); });
 

@@ -126,6 +126,16 @@ public:
         XGetInputFocus(m_display, &focus, &revert);
         return focus == window;
     }
+    // The title of the window that holds the keyboard focus: empty for none or an untitled one.
+    std::string FocusedTitle() const {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        if (focus == None || focus == PointerRoot) {
+            return {};
+        }
+        return TextProperty(focus, "_NET_WM_NAME", XInternAtom(m_display, "UTF8_STRING", False));
+    }
     // Root position and size of a window as the server sees it.
     struct Geometry {
         int x, y, w, h;
