@@ -320,12 +320,10 @@ FileSizes SizesOf(const ScreenBitmap& frame) {
         ExpectPixelsOf(frame, DecodePng(file));
         return file.size();
     };
-    PngEncoding own = kPngCaptureEncoding;
-    FileSizes sizes{sizeOf({1, PngRowFilter::Up}), sizeOf({6, PngRowFilter::Adaptive}), sizeOf(own),
-                    0};
-    own.effort = kPngSmall;
-    sizes.ownSmallest = sizeOf(own);
-    return sizes;
+    PngEncoding smallest = kPngCaptureEncoding;
+    smallest.effort = kPngSmall;
+    return {sizeOf({1, PngRowFilter::Up}), sizeOf({6, PngRowFilter::Adaptive}),
+            sizeOf(kPngCaptureEncoding), sizeOf(smallest)};
 }
 
 // A smooth gradient in every direction, no two rows alike: the default effort's file is no

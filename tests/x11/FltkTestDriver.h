@@ -120,17 +120,17 @@ public:
         return window != 0 && XGetWindowAttributes(m_display, window, &attributes) != 0 &&
                attributes.map_state == IsViewable;
     }
-    bool HasFocus(Window window) const {
+    // The window that holds the keyboard focus (None or PointerRoot where no one window does).
+    Window Focused() const {
         Window focus = 0;
         int revert = 0;
         XGetInputFocus(m_display, &focus, &revert);
-        return focus == window;
+        return focus;
     }
+    bool HasFocus(Window window) const { return Focused() == window; }
     // The title of the window that holds the keyboard focus: empty for none or an untitled one.
     std::string FocusedTitle() const {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(m_display, &focus, &revert);
+        const Window focus = Focused();
         if (focus == None || focus == PointerRoot) {
             return {};
         }
