@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "imaging/png/HuffmanCode.h"
 
@@ -26,9 +28,15 @@ constexpr std::size_t kStoredBlockCost = 6;
 // The bit writer stores 8 bytes at a time, past the last byte it means to write.
 constexpr std::size_t kStoreSlack = 16;
 
-// The match finder's hash of 4-byte groups, and how far the chains are followed at kSmallest.
+// The match finders' hash of 4-byte groups. At kSmallest: the bytes in a chained group, and how
+// many places of its chain are tried.
 constexpr int kHashBits = 15;
+constexpr std::size_t kChainKey = 16;
 constexpr int kChainDepth = 48;
+// kSmallest remembers every place of a match up to this long, and of a longer run of one pixel the
+// first and last kInsertEnds.
+constexpr std::size_t kInsertAll = 64;
+constexpr std::size_t kInsertEnds = 4;
 // After 2^kSkipShift places in a row without a match, the default effort looks up every other
 // place, then every third, and so on, as LZ4 does; but never more than kMaxSkip places at once,
 // so that a repeat after a long stretch of noise is found soon after it starts.
@@ -472,65 +480,107 @@ Agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
     return n;
 }
 
-// The first half of a block, up to the first match that ends past its middle: its tokens,
-// bytes and symbol counts (no tokens if no match ends in the block's second half).
-struct Half {
+// A place where a block may be cut in two: the tokens before it, its byte, and the symbol counts
+// of everything before it. Each cut is at the end of the first match that ends past the byte the
+// finder was asked to cut at.
+struct Cut {
     std::size_t tokens = 0;
     std::size_t bytes = 0;
     Frequencies frequencies;
 };
 
+// The places where the finders offer to cut a block, besides its two ends: the default effort's
+// middle, the smallest effort's every sixteenth.
+constexpr std::size_t kMostCuts = 15;
+struct Cuts {
+    std::array<Cut, kMostCuts> at;
+    std::size_t count = 0;
+};
+
+// The smallest effort's tables: the last place of each 4-byte group (head2) and of each
+// kChainKey-byte group (head), and for each place the place before it of its group (prev).
+std::uint32_t ChainHashOf(const std::uint8_t* bytes) {
+    const std::uint64_t low = Load64(bytes), high = Load64(bytes + 8);
+    return static_cast<std::uint32_t>(
+        ((low * 0x9E3779B97F4A7C15u) ^ (high * 0xC2B2AE3D27D4EB4Fu)) >> (64 - kHashBits));
+}
+inline __attribute__((always_inline)) void InsertChained(MatchMemory& memory,
+                                                         const std::uint8_t* bytes,
+                                                         std::size_t available,
+                                                         std::uint32_t place) {
+    memory.head2[HashOf(Load32(bytes))] = place;
+    if (available >= kChainKey) {
+        std::uint32_t& first = memory.head[ChainHashOf(bytes)];
+        memory.prev[place % kWindow] = first;
+        first = place;
+    }
+}
+
 // The block as matches and literals. window[0] is at place `base` of the piece; data starts
 // `history` bytes later. Places are counted in the piece, so that the tables hold across blocks;
 // a place outside the window is not used.
-// The smallest effort's finder: where 4 bytes or more agree with bytes one pixel back or with
-// places along the chain of earlier places of their 4-byte group, the longest is taken. (A step
-// of lazy matching, as zlib takes, made files at most 0.4 % smaller, in up to twice the time.)
+// The smallest effort's finder. At each place it compares the bytes one pixel back, the last
+// place of the place's 4-byte group, and the last kChainDepth places of its 16-byte group, and
+// takes the longest match of 4 bytes or more (the nearest of equal ones: its distance costs the
+// fewest bits). Then, as zlib does, it looks one place further, with the first two only, and
+// sends a literal first where a longer match starts there. Groups of 16 bytes pick the place
+// that goes on longest out of the many that share their first bytes (text's glyphs share
+// their edges); the 4-byte table finds the short repeats of noise. Against chains of 4-byte
+// groups, measured on the benchmark's frames: text 7 % and user interfaces 5 % smaller, renders
+// 6 % larger, in a half to two thirds of the time. Groups of 8 bytes made text 9 % larger; a
+// chain of a few places only, or cut short once a match is fairly long, as zlib's lower levels
+// do, lost a gradient's long repeats from far back.
 std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, std::size_t size,
                                std::uint32_t base, unsigned pixel, MatchMemory& memory,
-                               Frequencies& frequencies, Half& half) {
+                               Frequencies& frequencies, Cuts& cuts) {
     const std::uint8_t* data = window + history;
-    std::uint32_t* head = memory.head.get();
-    std::uint32_t* prev = memory.prev.get();
+    const std::uint32_t* head = memory.head.get();
+    const std::uint32_t* head4 = memory.head2.get();
+    const std::uint32_t* prev = memory.prev.get();
     Token* tokens = memory.tokens.get();
     std::size_t count = 0;
     LiteralCounter literals;
     const std::uint32_t start = base + static_cast<std::uint32_t>(history);
     const auto insert = [&](std::size_t i) {
-        const std::uint32_t place = start + static_cast<std::uint32_t>(i);
-        std::uint32_t& first = head[HashOf(Load32(data + i))];
-        prev[place % kWindow] = first;
-        first = place;
+        InsertChained(memory, data + i, size - i, start + static_cast<std::uint32_t>(i));
     };
-    // The longest match at i, with its distance; 0 when there is none of 4 bytes or more.
-    const auto longest = [&](std::size_t i, std::size_t limit, unsigned& distance) {
+    // The longest match at i, with its distance; 0 when there is none of 4 bytes or more. The
+    // chain only where chained.
+    const auto longest = [&](std::size_t i, unsigned& distance, bool chained) {
+        const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
         const std::uint32_t place = start + static_cast<std::uint32_t>(i);
         const std::uint32_t group = Load32(data + i);
+        const std::size_t enough = std::min(kGoodEnough, limit);
         std::size_t best = 0;
-        if (i + history >= pixel && Load32(data + i - pixel) == group) {
-            best = 4 + Agreeing(data + i + 4, data + i + 4 - pixel, limit - 4);
-            distance = pixel;
-            if (best >= std::min(kGoodEnough, limit)) {
-                return best;
-            }
-        }
-        std::uint32_t candidate = head[HashOf(group)];
-        for (int depth = 0; depth < kChainDepth; ++depth) {
-            if (candidate < base || candidate >= place || place - candidate > kWindow) {
-                break;
-            }
+        // A place can only beat the best so far if it agrees at the byte that would make it
+        // longer: one compare rules most places out, as in zlib.
+        const auto tryPlace = [&](std::uint32_t candidate) {
             const std::uint8_t* at = window + (candidate - base);
-            // A place can only beat the best so far if it agrees at the byte that would make it
-            // longer: one compare rules most places out, as in zlib.
             if (Load32(at) == group && (best == 0 || at[best] == data[i + best])) {
                 const std::size_t length = 4 + Agreeing(data + i + 4, at + 4, limit - 4);
                 if (length > best) {
                     best = length;
                     distance = place - candidate;
-                    if (best >= std::min(kGoodEnough, limit)) {
-                        break;
-                    }
                 }
+            }
+        };
+        const auto usable = [&](std::uint32_t candidate) {
+            return candidate >= base && candidate < place && place - candidate <= kWindow;
+        };
+        if (i + history >= pixel) {
+            tryPlace(place - pixel);
+        }
+        if (best < enough && usable(head4[HashOf(group)])) {
+            tryPlace(head4[HashOf(group)]);
+        }
+        if (!chained || best >= enough || limit < kChainKey) {
+            return best;
+        }
+        std::uint32_t candidate = head[ChainHashOf(data + i)];
+        for (int depth = 0; depth < kChainDepth && usable(candidate); ++depth) {
+            tryPlace(candidate);
+            if (best >= enough) {
+                break;
             }
             const std::uint32_t next = prev[candidate % kWindow];
             if (next >= candidate) {
@@ -541,33 +591,63 @@ std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, 
         return best;
     };
 
+    // Cuts every sixteenth of the block, but none in a block too small to pay for a second code.
+    const std::size_t cutEvery = std::max(size / (kMostCuts + 1), kLeastSplit);
+    std::size_t nextCut = cutEvery;
     std::size_t literalStart = 0;
     std::size_t i = 0;
     while (i + 4 <= size) {
-        const std::size_t limit = std::min<std::size_t>(kMaxMatch, size - i);
         unsigned distance = 0;
-        const std::size_t length = longest(i, limit, distance);
+        std::size_t length = longest(i, distance, true);
         if (length == 0) {
             insert(i);
             ++i;
             continue;
+        }
+        insert(i);
+        while (length < kMaxMatch && i + 5 <= size) {
+            unsigned later = 0;
+            const std::size_t next = longest(i + 1, later, false);
+            if (next <= length) {
+                break;
+            }
+            ++i; // data[i - 1] goes out as a literal
+            insert(i);
+            length = next;
+            distance = later;
         }
         tokens[count++] = {static_cast<std::uint32_t>(i - literalStart),
                            static_cast<std::uint16_t>(length),
                            static_cast<std::uint16_t>(distance)};
         literals.Literals(data + literalStart, i - literalStart);
         frequencies.Match(length, distance);
+        // The places inside the match; of a long run of one pixel (a flat area) only the first
+        // and last few: a repeat of the run's inside is found one pixel back.
         const std::size_t end = std::min(i + length, size - 3);
-        for (std::size_t k = i; k < end; ++k) {
-            insert(k);
+        if (length <= kInsertAll || distance != pixel) {
+            for (std::size_t k = i + 1; k < end; ++k) {
+                insert(k);
+            }
+        } else {
+            const std::size_t lastFrom = std::max(i + kInsertEnds, end - kInsertEnds);
+            for (std::size_t k = i + 1; k < std::min(i + kInsertEnds, end); ++k) {
+                insert(k);
+            }
+            for (std::size_t k = lastFrom; k < end; ++k) {
+                insert(k);
+            }
         }
         i += length;
         literalStart = i;
-        if (half.tokens == 0 && i >= size / 2 && i < size) {
-            half.tokens = count;
-            half.bytes = i;
-            half.frequencies = frequencies;
-            literals.AddTo(half.frequencies);
+        if (i >= nextCut && i < size && cuts.count < kMostCuts) {
+            Cut& cut = cuts.at[cuts.count++];
+            cut.tokens = count;
+            cut.bytes = i;
+            cut.frequencies = frequencies;
+            literals.AddTo(cut.frequencies);
+            while (nextCut <= i) {
+                nextCut += cutEvery;
+            }
         }
     }
     literals.Literals(data + literalStart, size - literalStart);
@@ -684,7 +764,7 @@ void FinishWalk(const GreedyBlock& b, GreedyWalk& w) {
 // comparing 14 bytes at once all measured no faster, or slower.
 std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, std::size_t size,
                               std::uint32_t base, unsigned pixel, MatchMemory& memory,
-                              Frequencies& frequencies, Half& half) {
+                              Frequencies& frequencies, Cuts& cuts) {
     const GreedyBlock b{window + history, history, base + static_cast<std::uint32_t>(history),
                         pixel};
     Token* tokens = memory.tokens.get();
@@ -723,9 +803,10 @@ std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, s
     FinishWalk(b, one);
     FinishWalk(b, two);
     std::memmove(tokens + one.count, two.tokens, two.count * sizeof(Token));
-    half.tokens = one.count;
-    half.bytes = middle;
-    half.frequencies = one.frequencies;
+    cuts.at[0].tokens = one.count;
+    cuts.at[0].bytes = middle;
+    cuts.at[0].frequencies = one.frequencies;
+    cuts.count = 1;
     frequencies = one.frequencies;
     for (std::size_t s = 0; s < frequencies.literal.size(); ++s) {
         frequencies.literal[s] += two.frequencies.literal[s];
@@ -741,6 +822,47 @@ std::uint64_t PlannedBits(Frequencies frequencies) {
     return code.Plan(frequencies);
 }
 
+// The symbol counts of the bytes between two cuts.
+Frequencies Between(const Cut& from, const Cut& to) {
+    Frequencies f = to.frequencies;
+    for (std::size_t s = 0; s < f.literal.size(); ++s) {
+        f.literal[s] -= from.frequencies.literal[s];
+    }
+    for (std::size_t s = 0; s < f.distance.size(); ++s) {
+        f.distance[s] -= from.frequencies.distance[s];
+    }
+    return f;
+}
+
+// Which cuts to make: a stretch between two cuts is one block, or, where that is smaller, its two
+// halves (by count of cuts) each made the same way. Two code tables pay where the content
+// changes within the stretch.
+struct SplitBlocks {
+    explicit SplitBlocks(const Cut* cuts) : ends(cuts) {}
+
+    // The least bits for the stretch from cut a to cut b; adds its blocks to chosen.
+    std::uint64_t Best(std::size_t a, std::size_t b) {
+        const std::uint64_t whole = PlannedBits(Between(ends[a], ends[b]));
+        if (b - a < 2) {
+            chosen.emplace_back(a, b);
+            return whole;
+        }
+        const std::size_t mark = chosen.size();
+        const std::size_t middle = (a + b) / 2;
+        const std::uint64_t parts = Best(a, middle) + Best(middle, b);
+        // The 8 bits: a block header's rounding, which the plan does not count.
+        if (parts + 8 < whole) {
+            return parts;
+        }
+        chosen.resize(mark);
+        chosen.emplace_back(a, b);
+        return whole;
+    }
+
+    const Cut* ends;
+    std::vector<std::pair<std::size_t, std::size_t>> chosen;
+};
+
 } // namespace
 
 StripCoder::StripCoder(ByteBuffer& out, int level, MatchMemory* memory)
@@ -748,8 +870,9 @@ StripCoder::StripCoder(ByteBuffer& out, int level, MatchMemory* memory)
       m_memory(memory) {}
 
 std::size_t StripCoder::MaxBytes(std::size_t input, std::size_t blocks) {
-    // kSmallest may cut each block in two.
-    return input + kStoredBlockCost * (input / kMaxStored + 4 * blocks + 1) + kStoreSlack;
+    // Each block may be cut at every one of its cuts.
+    return input + kStoredBlockCost * (input / kMaxStored + (kMostCuts + 3) * blocks + 1) +
+           kStoreSlack;
 }
 
 std::uint8_t* StripCoder::Reserve(std::uint64_t bits) {
@@ -768,6 +891,48 @@ void StripCoder::AddBlock(const std::uint8_t* data, std::size_t size, int distan
         AddMatchedBlock(data, size, distance, history);
     }
     m_position += static_cast<std::uint32_t>(size);
+}
+
+void StripCoder::AllocateMemory(std::size_t blockBytes) {
+    MatchMemory& memory = *m_memory;
+    if (!memory.head) {
+        memory.head.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
+        memory.head2.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
+        memory.prev.reset(new std::uint32_t[kWindow]());
+    }
+    // A match covers 4 bytes or more; each half of a block ends with a token of no match.
+    const std::size_t most = blockBytes / 4 + 4;
+    if (memory.tokenCapacity < most) {
+        memory.tokens.reset();
+        memory.tokenCapacity = 0;
+        memory.tokens.reset(new Token[most]);
+        memory.tokenCapacity = most;
+    }
+}
+
+void StripCoder::Continue(const std::uint8_t* data, std::size_t size) {
+    if (m_level == kFastest || m_position != 0) {
+        return;
+    }
+    AllocateMemory(0);
+    if (size > kWindow) {
+        data += size - kWindow;
+        size = kWindow;
+    }
+    m_position = static_cast<std::uint32_t>(size);
+    // The places of the bytes before in the tables: at the smallest effort every place; at the
+    // default effort, in the table that the first block's walk starts from, every fourth but
+    // for the last kWarmUp bytes, as a block's second half starts.
+    for (std::size_t i = 0; i + 4 <= size;) {
+        const auto place = static_cast<std::uint32_t>(i);
+        if (m_level == kSmallest) {
+            InsertChained(*m_memory, data + i, size - i, place);
+            ++i;
+        } else {
+            m_memory->head[HashOf(Load32(data + i))] = place;
+            i += size - i > kWarmUp ? 4 : 1;
+        }
+    }
 }
 
 void StripCoder::AddRunsBlock(const std::uint8_t* data, std::size_t size, int distance) {
@@ -813,48 +978,34 @@ void StripCoder::AddRunsBlock(const std::uint8_t* data, std::size_t size, int di
 
 void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int distance,
                                  std::size_t history) {
+    AllocateMemory(size);
     MatchMemory& memory = *m_memory;
-    if (!memory.head) {
-        memory.head.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
-        memory.head2.reset(new std::uint32_t[std::size_t{1} << kHashBits]());
-        memory.prev.reset(new std::uint32_t[kWindow]());
-    }
-    // A match covers 4 bytes or more; each half of a block ends with a token of no match.
-    const std::size_t most = size / 4 + 4;
-    if (memory.tokenCapacity < most) {
-        memory.tokens.reset();
-        memory.tokenCapacity = 0;
-        memory.tokens.reset(new Token[most]);
-        memory.tokenCapacity = most;
-    }
     history = std::min<std::size_t>({history, m_position, kWindow});
     const std::uint32_t base = m_position - static_cast<std::uint32_t>(history);
     Frequencies frequencies;
-    Half half;
+    Cuts cuts;
     const std::size_t count =
         m_level == kSmallest
             ? FindMatchesChained(data - history, history, size, base,
-                                 static_cast<unsigned>(distance), memory, frequencies, half)
+                                 static_cast<unsigned>(distance), memory, frequencies, cuts)
             : FindMatchesGreedy(data - history, history, size, base,
-                                static_cast<unsigned>(distance), memory, frequencies, half);
+                                static_cast<unsigned>(distance), memory, frequencies, cuts);
+    // The block's ends as cuts too: the pieces between cuts are what the blocks are made of.
+    std::array<Cut, kMostCuts + 2> ends;
+    ends[0] = Cut{};
+    std::copy(cuts.at.begin(), cuts.at.begin() + static_cast<std::ptrdiff_t>(cuts.count),
+              ends.begin() + 1);
+    ends[cuts.count + 1] = Cut{count, size, frequencies};
+    SplitBlocks plan(ends.data());
+    plan.Best(0, cuts.count + 1);
     const Token* tokens = memory.tokens.get();
-    if (half.tokens > 0 && size >= 2 * kLeastSplit) {
-        // Two code tables where they pay: where the content changes within the block.
-        Frequencies second = frequencies;
-        for (std::size_t s = 0; s < second.literal.size(); ++s) {
-            second.literal[s] -= half.frequencies.literal[s];
-        }
-        for (std::size_t s = 0; s < second.distance.size(); ++s) {
-            second.distance[s] -= half.frequencies.distance[s];
-        }
-        if (PlannedBits(half.frequencies) + PlannedBits(second) + 8 < PlannedBits(frequencies)) {
-            AddTokens(data, half.bytes, tokens, half.tokens, half.frequencies);
-            AddTokens(data + half.bytes, size - half.bytes, tokens + half.tokens,
-                      count - half.tokens, second);
-            return;
-        }
+    for (std::size_t k = 0; k < plan.chosen.size(); ++k) {
+        const Cut& from = ends[plan.chosen[k].first];
+        const Cut& to = ends[plan.chosen[k].second];
+        Frequencies part = Between(from, to);
+        AddTokens(data + from.bytes, to.bytes - from.bytes, tokens + from.tokens,
+                  to.tokens - from.tokens, part);
     }
-    AddTokens(data, size, tokens, count, frequencies);
 }
 
 void StripCoder::AddTokens(const std::uint8_t* data, std::size_t size, const Token* tokens,

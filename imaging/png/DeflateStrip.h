@@ -8,9 +8,11 @@
 // 2. Also repeats of 4 bytes or more anywhere in the last 32 KiB, found through a small hash
 //    table of the last place each 4-byte group was seen: text's repeated glyphs, and the pixel
 //    pairs that recur in noise. Greedy, and walking the two halves of a large block at once.
-// 3. The same with a chain of earlier places per group, the longest of them taken.
-// Each block gets Huffman codes fitted to it (from effort 2 on, one set for each half where two
-// pay), or is stored where that is smaller (noise).
+// 3. Also the chain of earlier places of each 16-byte group, the longest match taken, and one
+//    step of lazy matching.
+// Each block gets Huffman codes fitted to it, or is stored where that is smaller (noise). From
+// effort 2 on a block is cut where separate codes pay: in two halves, or at effort 3 in up to
+// sixteen parts.
 #pragma once
 
 #include "imaging/ByteBuffer.h"
@@ -64,10 +66,15 @@ public:
     // none). May throw std::bad_alloc.
     void AddBlock(const std::uint8_t* data, std::size_t size, int distance,
                   std::size_t history = 0);
+    // Says that the stream before this piece ends with these size bytes, so that matches may
+    // reach back into them (from kDefault on; the last 32 KiB at most). Before the first block
+    // only; the same bytes must then come before the first block's data, as its history.
+    void Continue(const std::uint8_t* data, std::size_t size);
     // Ends the piece on a byte boundary with an empty stored block, as zlib's Z_SYNC_FLUSH does.
     void Finish();
 
 private:
+    void AllocateMemory(std::size_t blockBytes);
     void AddRunsBlock(const std::uint8_t* data, std::size_t size, int distance);
     void AddMatchedBlock(const std::uint8_t* data, std::size_t size, int distance,
                          std::size_t history);

@@ -50,8 +50,12 @@ void CodeStrip(const ScreenBitmap& frame, const PngCoding& coding, Strip& strip,
     try {
         PngScanlines lines(frame, coding.filter);
         const std::size_t lineBytes = lines.LineBytes();
+        // The smallest effort codes a strip as one block, which it cuts where the content
+        // changes (the fewer blocks, the fewer code tables sent).
+        const std::size_t blockTarget =
+            coding.level == deflating::kSmallest ? 2 * kStripBytes : kBlockBytes;
         const int blockRows = static_cast<int>(std::clamp<std::size_t>(
-            kBlockBytes / lineBytes, 1, static_cast<std::size_t>(strip.rows)));
+            blockTarget / lineBytes, 1, static_cast<std::size_t>(strip.rows)));
         const std::size_t blockBytes = lineBytes * static_cast<std::size_t>(blockRows);
         // The block's rows follow the end of the block before, which matches may reach.
         const std::size_t keep = coding.level == deflating::kFastest
@@ -62,7 +66,18 @@ void CodeStrip(const ScreenBitmap& frame, const PngCoding& coding, Strip& strip,
         const int blocks = (strip.rows + blockRows - 1) / blockRows;
         strip.coded->Reset(deflating::StripCoder::MaxBytes(bytes, blocks));
         deflating::StripCoder coder(*strip.coded, coding.level, memory.matcher);
+        // The end of the strip before, filtered again, for the first block's matches to reach:
+        // the stream runs on from it, whichever thread coded it.
         std::size_t history = 0;
+        if (keep > 0 && strip.firstRow > 0) {
+            const int rows = std::min(
+                {strip.firstRow, blockRows, static_cast<int>((keep + lineBytes - 1) / lineBytes)});
+            const std::size_t size = lineBytes * static_cast<std::size_t>(rows);
+            lines.Write(strip.firstRow - rows, rows, block);
+            history = std::min(keep, size);
+            std::memmove(block - history, block + size - history, history);
+            coder.Continue(block - history, history);
+        }
         for (int y = strip.firstRow; y < strip.firstRow + strip.rows; y += blockRows) {
             const int rows = std::min(blockRows, strip.firstRow + strip.rows - y);
             const std::size_t size = lineBytes * static_cast<std::size_t>(rows);

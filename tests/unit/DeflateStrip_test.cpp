@@ -12,20 +12,30 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Pieces, each a list of blocks, coded apart and joined into one zlib stream as the PNG writer
 // joins its strips; distance is the pixel's size. From the default effort on, a piece's blocks
-// lie one after the other, and matches may reach back into the blocks before.
+// lie one after the other, and matches may reach back into the blocks before; and with
+// continued, into the pieces before, as the PNG writer's strips do.
 Bytes Stream(const std::vector<std::vector<Bytes>>& pieces, int distance = 1,
-             int level = deflating::kFastest) {
+             int level = deflating::kFastest, bool continued = false) {
     Bytes stream(std::begin(deflating::kZlibHeader), std::end(deflating::kZlibHeader));
     uLong adler = adler32(0, nullptr, 0);
     deflating::MatchMemory memory; // kept across pieces, as each thread keeps it
+    Bytes before;                  // all the pieces so far
     for (const auto& blocks : pieces) {
         ByteBuffer coded;
         deflating::StripCoder coder(coded, level, &memory);
         Bytes piece;
+        if (continued) {
+            // The coder is given at most its window; more would do no harm.
+            piece.assign(before.end() - std::min<std::ptrdiff_t>(before.size(), 40000),
+                         before.end());
+            coder.Continue(piece.data(), piece.size());
+        }
+        const std::size_t history = piece.size();
         for (const Bytes& block : blocks) {
             piece.insert(piece.end(), block.begin(), block.end());
+            before.insert(before.end(), block.begin(), block.end());
         }
-        std::size_t at = 0;
+        std::size_t at = history;
         for (const Bytes& block : blocks) {
             coder.AddBlock(piece.data() + at, block.size(), distance, at);
             adler = adler32_z(adler, block.data(), block.size());
@@ -137,9 +147,12 @@ void ExpectBlocksInflate(int distance, int level) {
     for (int v = 0; v < 256; ++v) {
         everyValue[v] = static_cast<std::uint8_t>(v);
     }
+    const Bytes noise = Noise(50000, 6);
+    const Bytes noiseEnd(noise.end() - 20000, noise.end());
     const struct {
         const char* what;
         std::vector<std::vector<Bytes>> pieces;
+        bool continued = false;
     } cases[] = {
         {"one byte", {{{7}}}},
         {"one zero", {{{0}}}},
@@ -154,6 +167,10 @@ void ExpectBlocksInflate(int distance, int level) {
         {"repeats from far back", {{FarRepeats()}}},
         {"a block repeating the block before", {{Noise(5000, 5), Noise(5000, 5), {1}}}},
         {"blocks shorter than a group", {{{1, 2}, {1, 2}, {1, 2, 1}, Bytes(3, 9)}}},
+        {"pieces repeating the ends of those before",
+         {{noise}, {noiseEnd, Repeats(distance)}, {{1, 2, 3}}, {noiseEnd}},
+         true},
+        {"a piece after a short one", {{{1, 2, 3, 4, 5}}, {{1, 2, 3, 4, 5, 1, 2, 3, 4, 5}}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", distance " + std::to_string(distance) + ", effort " +
@@ -165,7 +182,7 @@ void ExpectBlocksInflate(int distance, int level) {
             }
         }
         std::string error;
-        const Bytes stream = Stream(c.pieces, distance, level);
+        const Bytes stream = Stream(c.pieces, distance, level, c.continued);
         EXPECT_EQ(Inflate(stream, all.size(), error), all) << error;
     }
 }
@@ -180,8 +197,8 @@ TEST(DeflateStrip, BlocksInflateToTheirBytes) {
 }
 
 // Noise is stored rather than coded larger than it is; zeros shrink to almost nothing; from the
-// default effort on, a repeat of noise, within a block or from the block before, costs almost
-// nothing.
+// default effort on, a repeat of noise, within a block, from the block before or from the piece
+// before, costs almost nothing.
 TEST(DeflateStrip, NoiseStaysItsSizeAndZerosShrink) {
     const Bytes noise = Noise(1 << 20, 9);
     const Bytes some = Noise(20000, 10);
@@ -194,24 +211,34 @@ TEST(DeflateStrip, NoiseStaysItsSizeAndZerosShrink) {
         if (level != deflating::kFastest) {
             EXPECT_LT(Stream({{twice}}, 3, level).size(), some.size() + 1000);
             EXPECT_LT(Stream({{some, some}}, 3, level).size(), some.size() + 1000);
+            // The piece before longer than the window: its end is what a match may reach.
+            const Bytes longer = Noise(30000, 11);
+            EXPECT_LT(Stream({{longer, some}, {some}}, 3, level, true).size(),
+                      longer.size() + some.size() + 1000);
         }
     }
 }
 
-// A block whose halves use different bytes (32 values each) gets a code table for each half
-// from the default effort on: well under the 6 bits a byte that one table for both takes.
-TEST(DeflateStrip, ABlockThatChangesHalfwayGetsTwoCodeTables) {
-    Bytes halves(80000);
-    std::uint32_t seed = 3;
-    for (std::size_t i = 0; i < halves.size(); ++i) {
-        seed = seed * 1103515245u + 12345u;
-        halves[i] =
-            static_cast<std::uint8_t>((seed >> 16) % 32 + (i < halves.size() / 2 ? 0 : 100));
-    }
+// A block whose parts use different bytes (32 values each) gets a code table for each part: each
+// half from the default effort on, each quarter at the smallest: well under the 6 or 7 bits a
+// byte that fewer tables take.
+TEST(DeflateStrip, ABlockWhosePartsDifferGetsACodeTableForEach) {
+    const auto parts = [](int count) {
+        Bytes bytes(160000);
+        std::uint32_t seed = 3;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const auto part = static_cast<std::uint8_t>(i * count / bytes.size());
+            bytes[i] = static_cast<std::uint8_t>((seed >> 16) % 32 + part * 50);
+        }
+        return bytes;
+    };
+    const Bytes halves = parts(2), quarters = parts(4);
     for (const int level : {deflating::kDefault, deflating::kSmallest}) {
         SCOPED_TRACE("effort " + std::to_string(level));
         EXPECT_LT(Stream({{halves}}, 3, level).size(), halves.size() * 57 / 80);
     }
+    EXPECT_LT(Stream({{quarters}}, 3, deflating::kSmallest).size(), quarters.size() * 57 / 80);
 }
 
 } // namespace

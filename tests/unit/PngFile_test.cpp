@@ -353,6 +353,36 @@ TEST(PngFile, GrainSharedByTheChannelsComesOutSmall) {
     EXPECT_LT(sizes.ownSmallest, sizes.libpngDefault);
 }
 
+// A user interface: a toolbar of bordered buttons, a list of striped rows, and a grid of flat
+// tiles with lines between them. The smallest effort's file is no larger than libpng's default:
+// where a match ends at an edge, the next place often starts a longer one.
+TEST(PngFile, AUserInterfaceComesOutSmall) {
+    const PaintedFrame ui(960, 540, 32, [](int x, int y) -> std::uint32_t {
+        if (y < 40) {
+            const int bx = x % 40, by = y - 4;
+            if (bx < 32 && by >= 0 && by < 32) {
+                return bx == 0 || by == 0 || bx == 31 || by == 31
+                           ? 0x808080
+                           : (Scramble(static_cast<std::uint32_t>(x / 40)) & 0x3F3F3F) | 0x909090;
+            }
+            return 0xE0E0E0;
+        }
+        if (x < 200) {
+            return x == 199 ? 0xA0A0A0 : ((y - 40) / 20) % 2 ? 0xFFFFFF : 0xF0F4F8;
+        }
+        const int tx = (x - 200) % 150, ty = (y - 40) % 110;
+        if (tx == 0 || ty == 0) {
+            return 0x404040;
+        }
+        const std::uint32_t tile =
+            Scramble(static_cast<std::uint32_t>((x - 200) / 150 * 31 + (y - 40) / 110));
+        return tx < 130 && ty < 90 ? (tile & 0x7F7F7F) + 0x303030 : 0x2B2B2B;
+    });
+    const FileSizes sizes = SizesOf(ui.bitmap);
+    EXPECT_LT(sizes.ownDefault, sizes.zlibFastest);
+    EXPECT_LE(sizes.ownSmallest, sizes.libpngDefault);
+}
+
 // What makes a user interface's file small: rows equal to the row above, and rows of one colour
 // that differ from it (here every row: a gradient from top to bottom).
 TEST(PngFile, FlatAreasGiveASmallFile) {
