@@ -910,27 +910,30 @@ void StripCoder::AllocateMemory(std::size_t blockBytes) {
     }
 }
 
-void StripCoder::Continue(const std::uint8_t* data, std::size_t size) {
-    if (m_level == kFastest || m_position != 0) {
-        return;
+void StripCoder::Continue(std::size_t size) {
+    if (m_level != kFastest && m_position == 0) {
+        m_position = static_cast<std::uint32_t>(std::min<std::size_t>(size, kWindow));
+        m_unseen = m_position;
     }
-    AllocateMemory(0);
-    if (size > kWindow) {
-        data += size - kWindow;
-        size = kWindow;
-    }
-    m_position = static_cast<std::uint32_t>(size);
-    // The places of the bytes before in the tables: at the smallest effort every place; at the
-    // default effort, in the table that the first block's walk starts from, every fourth but
-    // for the last kWarmUp bytes, as a block's second half starts.
-    for (std::size_t i = 0; i + 4 <= size;) {
-        const auto place = static_cast<std::uint32_t>(i);
+}
+
+void StripCoder::RememberHistory(const std::uint8_t* window, std::size_t history,
+                                 std::size_t size) {
+    // The places of the bytes before, in the tables: at the smallest effort every place; at the
+    // default effort, in the table that the first walk starts from, every fourth but for the
+    // last kWarmUp bytes, as a block's second half starts. Groups may reach into the block.
+    const std::size_t unseen = std::min<std::size_t>(m_unseen, history);
+    m_unseen = 0;
+    const std::size_t from = history - unseen;
+    const std::uint32_t base = m_position - static_cast<std::uint32_t>(history);
+    for (std::size_t i = from; i < history && i + 4 <= history + size;) {
+        const std::uint32_t place = base + static_cast<std::uint32_t>(i);
         if (m_level == kSmallest) {
-            InsertChained(*m_memory, data + i, size - i, place);
+            InsertChained(*m_memory, window + i, history + size - i, place);
             ++i;
         } else {
-            m_memory->head[HashOf(Load32(data + i))] = place;
-            i += size - i > kWarmUp ? 4 : 1;
+            m_memory->head[HashOf(Load32(window + i))] = place;
+            i += history - i > kWarmUp ? 4 : 1;
         }
     }
 }
@@ -982,6 +985,9 @@ void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int
     MatchMemory& memory = *m_memory;
     history = std::min<std::size_t>({history, m_position, kWindow});
     const std::uint32_t base = m_position - static_cast<std::uint32_t>(history);
+    if (m_unseen != 0) {
+        RememberHistory(data - history, history, size);
+    }
     Frequencies frequencies;
     Cuts cuts;
     const std::size_t count =

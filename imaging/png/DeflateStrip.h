@@ -66,15 +66,17 @@ public:
     // none). May throw std::bad_alloc.
     void AddBlock(const std::uint8_t* data, std::size_t size, int distance,
                   std::size_t history = 0);
-    // Says that the stream before this piece ends with these size bytes, so that matches may
-    // reach back into them (from kDefault on; the last 32 KiB at most). Before the first block
-    // only; the same bytes must then come before the first block's data, as its history.
-    void Continue(const std::uint8_t* data, std::size_t size);
+    // Says that the stream before this piece ends with size bytes, which the first block is
+    // then given as its history, so that matches may reach back into them (from kDefault on;
+    // the last 32 KiB at most). Before the first block only.
+    void Continue(std::size_t size);
     // Ends the piece on a byte boundary with an empty stored block, as zlib's Z_SYNC_FLUSH does.
     void Finish();
 
 private:
     void AllocateMemory(std::size_t blockBytes);
+    // Puts the places of the history bytes that Continue spoke of in the finder's tables.
+    void RememberHistory(const std::uint8_t* window, std::size_t history, std::size_t size);
     void AddRunsBlock(const std::uint8_t* data, std::size_t size, int distance);
     void AddMatchedBlock(const std::uint8_t* data, std::size_t size, int distance,
                          std::size_t history);
@@ -93,6 +95,7 @@ private:
     int m_level;
     MatchMemory* m_memory;
     std::uint32_t m_position = 0; // of the next block's first byte in the piece
+    std::uint32_t m_unseen = 0;   // bytes before the piece not yet in the finder's tables
     std::uint64_t m_bits = 0;     // bits not yet a whole byte, first bit lowest
     unsigned m_bitCount = 0;
 };

@@ -76,7 +76,7 @@ void CodeStrip(const ScreenBitmap& frame, const PngCoding& coding, Strip& strip,
             lines.Write(strip.firstRow - rows, rows, block);
             history = std::min(keep, size);
             std::memmove(block - history, block + size - history, history);
-            coder.Continue(block - history, history);
+            coder.Continue(history);
         }
         for (int y = strip.firstRow; y < strip.firstRow + strip.rows; y += blockRows) {
             const int rows = std::min(blockRows, strip.firstRow + strip.rows - y);

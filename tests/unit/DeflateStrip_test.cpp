@@ -28,7 +28,7 @@ Bytes Stream(const std::vector<std::vector<Bytes>>& pieces, int distance = 1,
             // The coder is given at most its window; more would do no harm.
             piece.assign(before.end() - std::min<std::ptrdiff_t>(before.size(), 40000),
                          before.end());
-            coder.Continue(piece.data(), piece.size());
+            coder.Continue(piece.size());
         }
         const std::size_t history = piece.size();
         for (const Bytes& block : blocks) {
