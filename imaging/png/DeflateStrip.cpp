@@ -32,7 +32,13 @@ constexpr std::size_t kStoreSlack = 16;
 // many places of its chain are tried.
 constexpr int kHashBits = 15;
 constexpr std::size_t kChainKey = 16;
+// The places of a chain tried: kChainDepth while the longest match so far is kLongMatch bytes or
+// more, else kShortChainDepth. Later places add a few bytes to a medium match (on the benchmark's
+// text, 1 % of the file for half the time); but a long repeat from far back, a gradient's rows,
+// is often found only deep in the chain, and saves a whole match.
 constexpr int kChainDepth = 48;
+constexpr int kShortChainDepth = 8;
+constexpr std::size_t kLongMatch = 64;
 // kSmallest remembers every place of a match up to this long, and of a longer run of one pixel the
 // first and last kInsertEnds.
 constexpr std::size_t kInsertAll = 64;
@@ -520,15 +526,15 @@ inline __attribute__((always_inline)) void InsertChained(MatchMemory& memory,
 // `history` bytes later. Places are counted in the piece, so that the tables hold across blocks;
 // a place outside the window is not used.
 // The smallest effort's finder. At each place it compares the bytes one pixel back, the last
-// place of the place's 4-byte group, and the last kChainDepth places of its 16-byte group, and
+// place of the place's 4-byte group, and the last places of its 16-byte group (kChainDepth), and
 // takes the longest match of 4 bytes or more (the nearest of equal ones: its distance costs the
 // fewest bits). Then, as zlib does, it looks one place further, with the first two only, and
 // sends a literal first where a longer match starts there. Groups of 16 bytes pick the place
 // that goes on longest out of the many that share their first bytes (text's glyphs share
 // their edges); the 4-byte table finds the short repeats of noise. Against chains of 4-byte
-// groups, measured on the benchmark's frames: text 7 % and user interfaces 5 % smaller, renders
-// 6 % larger, in a half to two thirds of the time. Groups of 8 bytes made text 9 % larger; a
-// chain of a few places only, or cut short once a match is fairly long, as zlib's lower levels
+// groups, measured on the benchmark's frames: text 6 % and user interfaces 5 % smaller, renders
+// 6 % larger; in 0.4 and 0.5 times the time, 0.75 on renders. Groups of 8 bytes made text 9 %
+// larger; chains of two places, or cut short once a match is fairly long, as zlib's lower levels
 // do, lost a gradient's long repeats from far back.
 std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, std::size_t size,
                                std::uint32_t base, unsigned pixel, MatchMemory& memory,
@@ -577,12 +583,15 @@ std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, 
             return best;
         }
         std::uint32_t candidate = head[ChainHashOf(data + i)];
-        for (int depth = 0; depth < kChainDepth && usable(candidate); ++depth) {
+        for (int depth = 0;
+             depth < (best >= kLongMatch ? kChainDepth : kShortChainDepth) && usable(candidate);
+             ++depth) {
+            // The next place first: its load then need not wait for the compares' branches.
+            const std::uint32_t next = prev[candidate % kWindow];
             tryPlace(candidate);
             if (best >= enough) {
                 break;
             }
-            const std::uint32_t next = prev[candidate % kWindow];
             if (next >= candidate) {
                 break; // a stale entry from other data
             }
