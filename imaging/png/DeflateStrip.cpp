@@ -40,9 +40,13 @@ constexpr int kChainDepth = 48;
 constexpr int kShortChainDepth = 8;
 constexpr std::size_t kLongMatch = 64;
 // kSmallest remembers every place of a match up to this long, and of a longer run of one pixel the
-// first and last kInsertEnds.
+// first and last kInsertEnds; but inside a match of kShortMatch bytes or fewer, only in the table
+// of 4-byte groups. The 16-byte groups that start there reach past it, and in noise (whose
+// repeats are such short matches) seldom recur: measured, a render in 0.7 times the time, text
+// 1 % larger.
 constexpr std::size_t kInsertAll = 64;
 constexpr std::size_t kInsertEnds = 4;
+constexpr std::size_t kShortMatch = 12;
 // After 2^kSkipShift places in a row without a match, the default effort looks up every other
 // place, then every third, and so on, as LZ4 does; but never more than kMaxSkip places at once,
 // so that a repeat after a long stretch of noise is found soon after it starts.
@@ -631,9 +635,14 @@ std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, 
         literals.Literals(data + literalStart, i - literalStart);
         frequencies.Match(length, distance);
         // The places inside the match; of a long run of one pixel (a flat area) only the first
-        // and last few: a repeat of the run's inside is found one pixel back.
+        // and last few: a repeat of the run's inside is found one pixel back. Inside a short
+        // match, in the 4-byte table only.
         const std::size_t end = std::min(i + length, size - 3);
-        if (length <= kInsertAll || distance != pixel) {
+        if (length <= kShortMatch) {
+            for (std::size_t k = i + 1; k < end; ++k) {
+                memory.head2[HashOf(Load32(data + k))] = start + static_cast<std::uint32_t>(k);
+            }
+        } else if (length <= kInsertAll || distance != pixel) {
             for (std::size_t k = i + 1; k < end; ++k) {
                 insert(k);
             }
