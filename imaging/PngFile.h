@@ -46,8 +46,7 @@ struct PngEncoding {
 // times as long on a user interface, about as long on text (1.07 times), 2.3 times as long on a
 // noisy render, for files at most 0.91 times zlib level 1's size (a third of it on a user
 // interface, two thirds on text); kPngSmall's files are smaller than zlib level 6's with adaptive
-// filters on text and renders (5 % larger on a user interface), in less time (2.5 to 7 times as
-// fast).
+// filters on all three (by 0.6 to 12 %), 6 to 14 times as fast.
 inline constexpr PngEncoding kPngCaptureEncoding{1, PngRowFilter::Adaptive,
                                                  PngZlibStrategy::Default, PngDeflater::Strips};
 
