@@ -66,10 +66,12 @@ void CodeStrip(const ScreenBitmap& frame, const PngCoding& coding, Strip& strip,
         const int blocks = (strip.rows + blockRows - 1) / blockRows;
         strip.coded->Reset(deflating::StripCoder::MaxBytes(bytes, blocks));
         deflating::StripCoder coder(*strip.coded, coding.level, memory.matcher);
-        // The end of the strip before, filtered again, for the first block's matches to reach:
-        // the stream runs on from it, whichever thread coded it.
+        // At the smallest effort, the end of the strip before, filtered again, for the first
+        // block's matches to reach: the stream runs on from it, whichever thread coded it. (At
+        // the default effort, measured, that made files 0.2 % smaller in 3 % more time on a
+        // render, 10 % on a user interface.)
         std::size_t history = 0;
-        if (keep > 0 && strip.firstRow > 0) {
+        if (coding.level == deflating::kSmallest && strip.firstRow > 0) {
             const int rows = std::min(
                 {strip.firstRow, blockRows, static_cast<int>((keep + lineBytes - 1) / lineBytes)});
             const std::size_t size = lineBytes * static_cast<std::size_t>(rows);

@@ -25,10 +25,11 @@ Bytes Inflate(const ZlibPieces& pieces, std::size_t expected) {
     return out;
 }
 
-// Rows of noise that repeat every fourth row, in six strips on three threads. From the default
-// effort on, a strip's first rows are found at the end of the strip before, though another thread
+// Rows of noise that repeat every fourth row, in six strips on three threads. At the smallest
+// effort a strip's first rows are found at the end of the strip before, though another thread
 // coded it: every strip after the first takes less than the first, which alone holds the four
-// rows of noise as literals.
+// rows of noise as literals. The default effort codes each strip alone, and the stream is whole
+// all the same.
 TEST(PngStream, StripsReachIntoTheStripBefore) {
     constexpr int kWidth = 2048, kHeight = 1100, kPeriod = 4;
     std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
@@ -59,7 +60,7 @@ TEST(PngStream, StripsReachIntoTheStripBefore) {
         const ZlibPieces& pieces = memory.pieces; // header, strips, end
         ASSERT_GE(pieces.size(), 2u + 4u);
         EXPECT_EQ(Inflate(pieces, rows.size()), rows);
-        for (std::size_t k = 2; k + 1 < pieces.size(); ++k) {
+        for (std::size_t k = 2; level == deflating::kSmallest && k + 1 < pieces.size(); ++k) {
             EXPECT_LT(pieces[k].Size() + noiseBytes / 2, pieces[1].Size()) << "strip " << k - 1;
         }
     }
