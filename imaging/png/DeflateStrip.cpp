@@ -536,10 +536,10 @@ inline __attribute__((always_inline)) void InsertChained(MatchMemory& memory,
 // sends a literal first where a longer match starts there. Groups of 16 bytes pick the place
 // that goes on longest out of the many that share their first bytes (text's glyphs share
 // their edges); the 4-byte table finds the short repeats of noise. Against chains of 4-byte
-// groups, measured on the benchmark's frames: text 6 % and user interfaces 5 % smaller, renders
-// 6 % larger; in 0.4 and 0.5 times the time, 0.75 on renders. Groups of 8 bytes made text 9 %
-// larger; chains of two places, or cut short once a match is fairly long, as zlib's lower levels
-// do, lost a gradient's long repeats from far back.
+// groups, measured on the benchmark's frames: text and user interfaces 5 % smaller, renders 6 %
+// larger, in about half the time (0.4 on text). Groups of 8 bytes made text 9 % larger; chains
+// of two places, or cut short once a match is fairly long, as zlib's lower levels do, lost a
+// gradient's long repeats from far back.
 std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, std::size_t size,
                                std::uint32_t base, unsigned pixel, MatchMemory& memory,
                                Frequencies& frequencies, Cuts& cuts) {
