@@ -500,10 +500,11 @@ struct Cut {
 };
 
 // The places where the finders offer to cut a block, besides its two ends: the default effort's
-// middle, the smallest effort's every sixteenth.
+// middle, the smallest effort's every sixteenth. at[0] is the block's start, at[1] to at[count]
+// the cuts, and at[count + 1] the block's end, once the finder is done.
 constexpr std::size_t kMostCuts = 15;
 struct Cuts {
-    std::array<Cut, kMostCuts> at;
+    std::array<Cut, kMostCuts + 2> at;
     std::size_t count = 0;
 };
 
@@ -658,7 +659,7 @@ std::size_t FindMatchesChained(const std::uint8_t* window, std::size_t history, 
         i += length;
         literalStart = i;
         if (i >= nextCut && i < size && cuts.count < kMostCuts) {
-            Cut& cut = cuts.at[cuts.count++];
+            Cut& cut = cuts.at[++cuts.count];
             cut.tokens = count;
             cut.bytes = i;
             cut.frequencies = frequencies;
@@ -821,9 +822,9 @@ std::size_t FindMatchesGreedy(const std::uint8_t* window, std::size_t history, s
     FinishWalk(b, one);
     FinishWalk(b, two);
     std::memmove(tokens + one.count, two.tokens, two.count * sizeof(Token));
-    cuts.at[0].tokens = one.count;
-    cuts.at[0].bytes = middle;
-    cuts.at[0].frequencies = one.frequencies;
+    cuts.at[1].tokens = one.count;
+    cuts.at[1].bytes = middle;
+    cuts.at[1].frequencies = one.frequencies;
     cuts.count = 1;
     frequencies = one.frequencies;
     for (std::size_t s = 0; s < frequencies.literal.size(); ++s) {
@@ -1014,18 +1015,14 @@ void StripCoder::AddMatchedBlock(const std::uint8_t* data, std::size_t size, int
                                  static_cast<unsigned>(distance), memory, frequencies, cuts)
             : FindMatchesGreedy(data - history, history, size, base,
                                 static_cast<unsigned>(distance), memory, frequencies, cuts);
-    // The block's ends as cuts too: the pieces between cuts are what the blocks are made of.
-    std::array<Cut, kMostCuts + 2> ends;
-    ends[0] = Cut{};
-    std::copy(cuts.at.begin(), cuts.at.begin() + static_cast<std::ptrdiff_t>(cuts.count),
-              ends.begin() + 1);
-    ends[cuts.count + 1] = Cut{count, size, frequencies};
-    SplitBlocks plan(ends.data());
+    // The pieces between cuts, the block's ends included, are what the blocks are made of.
+    cuts.at[cuts.count + 1] = Cut{count, size, frequencies};
+    SplitBlocks plan(cuts.at.data());
     plan.Best(0, cuts.count + 1);
     const Token* tokens = memory.tokens.get();
     for (std::size_t k = 0; k < plan.chosen.size(); ++k) {
-        const Cut& from = ends[plan.chosen[k].first];
-        const Cut& to = ends[plan.chosen[k].second];
+        const Cut& from = cuts.at[plan.chosen[k].first];
+        const Cut& to = cuts.at[plan.chosen[k].second];
         Frequencies part = Between(from, to);
         AddTokens(data + from.bytes, to.bytes - from.bytes, tokens + from.tokens,
                   to.tokens - from.tokens, part);
