@@ -10,6 +10,8 @@
 #include <unistd.h>
 #endif
 
+#include "BgrxFrame.h"
+
 namespace {
 
 // A frame in the display's layout, with each row longer than its pixels and the extra bytes
@@ -369,12 +371,7 @@ TEST(Dib, FailedAllocationGivesNoDib) {
     const std::size_t bytes = std::size_t{256} << 20;
     void* source = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(source, MAP_FAILED);
-    ScreenBitmap frame;
-    frame.width = 8192;
-    frame.height = 8192;
-    frame.bitsPerPixel = 32;
-    frame.stride = 4 * 8192;
-    frame.pixels = static_cast<const std::uint8_t*>(source);
+    const ScreenBitmap frame = BgrxFrame(8192, 8192, static_cast<const std::uint8_t*>(source));
 
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;

@@ -10,6 +10,7 @@
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "BgrxFrame.h"
 #include "TempDir.h"
 #include "imaging/JpegFile.h"
 
@@ -39,12 +40,7 @@ std::vector<OutlineEntry> ReadOutline(const std::string& path) {
 // 96 dpi, a JPEG frame's bytes as the image's data, and the outline.
 TEST(PdfDocumentRead, PagesImagesAndOutlineAsQpdfReadsThem) {
     std::vector<std::uint8_t> pixels(40 * 30 * 4, 0x5A);
-    ScreenBitmap frame;
-    frame.width = 40;
-    frame.height = 30;
-    frame.bitsPerPixel = 32;
-    frame.stride = 160;
-    frame.pixels = pixels.data();
+    const ScreenBitmap frame = BgrxFrame(40, 30, pixels.data());
     TempDir dir;
     PdfContent content;
     std::string error;

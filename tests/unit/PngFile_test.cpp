@@ -8,6 +8,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "BgrxFrame.h"
 #include "FileSizeLimit.h"
 #include "FramePixels.h"
 #include "PngDecode.h"
@@ -396,12 +397,7 @@ TEST(PngFile, FlatAreasGiveASmallFile) {
             p[2] = static_cast<std::uint8_t>(y * 3);
         }
     }
-    ScreenBitmap frame;
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.bitsPerPixel = 32;
-    frame.stride = kWidth * 4;
-    frame.pixels = pixels.data();
+    const ScreenBitmap frame = BgrxFrame(kWidth, kHeight, pixels.data());
     TempDir dir;
     const std::string path = dir / "frame.png";
     std::string reason;

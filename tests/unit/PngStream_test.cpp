@@ -6,6 +6,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include "BgrxFrame.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -41,12 +43,7 @@ TEST(PngStream, StripsReachIntoTheStripBefore) {
     for (std::size_t i = std::size_t{kWidth} * kPeriod * 4; i < pixels.size(); ++i) {
         pixels[i] = pixels[i - std::size_t{kWidth} * kPeriod * 4];
     }
-    ScreenBitmap frame;
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.bitsPerPixel = 32;
-    frame.stride = kWidth * 4;
-    frame.pixels = pixels.data();
+    const ScreenBitmap frame = BgrxFrame(kWidth, kHeight, pixels.data());
 
     PngScanlines lines(frame, kChooseFilter);
     Bytes rows(lines.LineBytes() * kHeight);
