@@ -25,6 +25,32 @@ std::string Win32Platform::GetWindowText(WindowId window) {
 }
 
 namespace {
+// A virtual key that means nothing: Windows leaves 0xE8 unassigned.
+constexpr WORD kMaskKey = 0xE8;
+
+struct HeldModifier {
+    WORD code;
+    bool extended;
+    // Alt and Win, pressed and released with no key between, open the window's menu or the
+    // Start menu.
+    bool opensMenu;
+};
+
+// The modifier keys down as the user holds them, each side apart.
+std::vector<HeldModifier> HeldModifiers() {
+    static constexpr HeldModifier kKeys[] = {
+        {VK_LCONTROL, false, false}, {VK_RCONTROL, true, false}, {VK_LSHIFT, false, false},
+        {VK_RSHIFT, false, false},   {VK_LMENU, false, true},    {VK_RMENU, true, true},
+        {VK_LWIN, true, true},       {VK_RWIN, true, true}};
+    std::vector<HeldModifier> held;
+    for (const HeldModifier& key : kKeys) {
+        if ((GetAsyncKeyState(key.code) & 0x8000) != 0) {
+            held.push_back(key);
+        }
+    }
+    return held;
+}
+
 // Whether the chord needs its modifiers (Shift included, for G) held as the target reads them.
 bool HoldsModifiers(const KeyChord& chord) {
     const std::optional<VirtualKey> key = VirtualKeyOfKeysym(chord.keysym);
@@ -78,6 +104,23 @@ bool Win32Platform::SendChord(HWND target, const KeyChord& chord, bool asInput,
         input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
         inputs.push_back(input);
     };
+    // The modifiers the user holds are lifted around the chord and pressed again after it, so
+    // that a held Shift does not turn ctrl+Home into ctrl+shift+Home. Where Alt or Win is among
+    // them, a key that means nothing goes before the lift and after the press again, so that
+    // neither the lift nor the user's own release later opens a menu.
+    const std::vector<HeldModifier> held = HeldModifiers();
+    const bool masked = std::any_of(held.begin(), held.end(),
+                                    [](const HeldModifier& key) { return key.opensMenu; });
+    const auto addMask = [&add, masked] {
+        if (masked) {
+            add(kMaskKey, false, false);
+            add(kMaskKey, true, false);
+        }
+    };
+    addMask();
+    for (const HeldModifier& modifier : held) {
+        add(modifier.code, true, modifier.extended);
+    }
     for (const auto& modifier : kModifierKeys) {
         if ((modifiers & modifier.bit) != 0) {
             add(modifier.code, false, modifier.code == VK_LWIN);
@@ -90,6 +133,10 @@ bool Win32Platform::SendChord(HWND target, const KeyChord& chord, bool asInput,
             add(it->code, true, it->code == VK_LWIN);
         }
     }
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        add(it->code, false, it->extended);
+    }
+    addMask();
     const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     if (sent != inputs.size()) {
         error = LastErrorReason("SendInput");

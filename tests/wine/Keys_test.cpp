@@ -44,6 +44,30 @@ TEST_F(WineKeysTest, AChordReachesTheFirstLayerAndASequenceSteps) {
               (std::vector<std::string>{"ctrl+Home", "G", "G", "G", "G", "G", "G"}));
 }
 
+// The user holds Shift (on the X server, as a hand would) through the run: each chord is typed
+// without it and matches the target's, so all three layers are saved. With the held Shift added,
+// ctrl+Next would arrive as ctrl+shift+Next and the run would end at the first frame.
+TEST_F(WineKeysTest, AChordArrivesWithoutTheShiftTheUserHolds) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "3", "--next-key", "ctrl+Next"}));
+    AppSettings settings = GrabClientArea(AppSettings{});
+    settings.imgType = 1;
+    settings.pause = 3000; // Shift goes down in the pause after Home, before the first chord
+    settings.laterLines = "m_sNextKey=ctrl+Next\n";
+    ASSERT_NO_FATAL_FAILURE(Launch(settings));
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    ASSERT_TRUE(target->WaitForLine("press Home posted", 1, kSlowWine));
+    session.User().HoldKey("Shift_L", true);
+    const bool seen = target->WaitForLine("press 0x10 real", 1, kSlowWine);
+    ASSERT_TRUE(WaitRunEnd()) << "caption " << session.Caption();
+    session.User().HoldKey("Shift_L", false);
+    ASSERT_TRUE(seen) << "the target never saw the held Shift";
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    EXPECT_EQ(e2e::EntriesOf(FramesDir()), e2e::FrameNames("layer", 1, 3, ".bmp"));
+    // The last chord is the one whose title did not change.
+    EXPECT_EQ(ChordsReceived(),
+              (std::vector<std::string>{"Home", "ctrl+Next", "ctrl+Next", "ctrl+Next"}));
+}
+
 // Another window comes in front during the run: the next chord cannot reach the target, so the
 // run ends there with the chord named, and the message box says that the target must stay in
 // front. The frames before are kept. The click comes in the pause after a chord has arrived:
