@@ -11,11 +11,12 @@ protected:
     // The chords the target received, as its log names them: "ctrl+Home", "G".
     std::vector<std::string> ChordsReceived() const { return target->LinesAfter("chord "); }
 
-    void LaunchOver(std::vector<std::string> targetArgs, const std::string& laterLines) {
+    void LaunchOver(std::vector<std::string> targetArgs, const std::string& laterLines,
+                    int pause = 300) {
         ASSERT_NO_FATAL_FAILURE(StartTarget(std::move(targetArgs)));
         AppSettings settings = GrabClientArea(AppSettings{});
         settings.imgType = 1;
-        settings.pause = 300;
+        settings.pause = pause;
         settings.laterLines = laterLines;
         ASSERT_NO_FATAL_FAILURE(Launch(settings));
     }
@@ -48,12 +49,9 @@ TEST_F(WineKeysTest, AChordReachesTheFirstLayerAndASequenceSteps) {
 // without it and matches the target's, so all three layers are saved. With the held Shift added,
 // ctrl+Next would arrive as ctrl+shift+Next and the run would end at the first frame.
 TEST_F(WineKeysTest, AChordArrivesWithoutTheShiftTheUserHolds) {
-    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "3", "--next-key", "ctrl+Next"}));
-    AppSettings settings = GrabClientArea(AppSettings{});
-    settings.imgType = 1;
-    settings.pause = 3000; // Shift goes down in the pause after Home, before the first chord
-    settings.laterLines = "m_sNextKey=ctrl+Next\n";
-    ASSERT_NO_FATAL_FAILURE(Launch(settings));
+    // Shift goes down in the pause after Home, before the first chord.
+    ASSERT_NO_FATAL_FAILURE(
+        LaunchOver({"--layers", "3", "--next-key", "ctrl+Next"}, "m_sNextKey=ctrl+Next\n", 3000));
     ASSERT_NO_FATAL_FAILURE(StartRun());
     ASSERT_TRUE(target->WaitForLine("press Home posted", 1, kSlowWine));
     session.User().HoldKey("Shift_L", true);
@@ -74,12 +72,8 @@ TEST_F(WineKeysTest, AChordArrivesWithoutTheShiftTheUserHolds) {
 // input that is on its way while the front window changes may reach neither window, and the
 // run would end as if the target had no more layers.
 TEST_F(WineKeysTest, AChordForATargetNoLongerInFrontEndsTheRunAndSaysWhy) {
-    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "100", "--next-key", "shift+space"}));
-    AppSettings settings = GrabClientArea(AppSettings{});
-    settings.imgType = 1;
-    settings.pause = 3000;
-    settings.laterLines = "m_sNextKey=shift+space\n";
-    ASSERT_NO_FATAL_FAILURE(Launch(settings));
+    ASSERT_NO_FATAL_FAILURE(LaunchOver({"--layers", "100", "--next-key", "shift+space"},
+                                       "m_sNextKey=shift+space\n", 3000));
     // A second window to put in front, beside the target.
     std::unique_ptr<SampleTargetProcess> other =
         session.StartTarget({"--pos", "500,300", "--size", "100x100", "--title", "other"});
