@@ -1,9 +1,9 @@
 #include "app/CaptureApp.h"
 
-#include "app/KeySetting.h"
 #include "app/ProfileFile.h"
 #include "app/SettingsLocation.h"
 #include "capture/CaptureDlg.h"
+#include "config/KeySetting.h"
 #include "document/Ocr.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
@@ -133,25 +133,6 @@ void CCaptureApp::ReplaceUnknownKeys() {
     if (!IsValidOcrLanguage(m_sOcrLang)) {
         m_sOcrLang = kDefaultOcrLang;
     }
-}
-
-namespace {
-KeySequence KeysOf(const std::string& setting, const char* fallback) {
-    KeySequence keys;
-    std::string error;
-    if (!ReadKeySetting(setting, keys, error)) {
-        ParseKeys(fallback, keys, error);
-    }
-    return keys;
-}
-} // namespace
-
-KeySequence CCaptureApp::FirstKey() const {
-    return MeansNoKey(m_sFirstKey) ? KeySequence{} : KeysOf(m_sFirstKey, kDefaultFirstKey);
-}
-
-KeySequence CCaptureApp::NextKey() const {
-    return KeysOf(m_sNextKey, kDefaultNextKey);
 }
 
 void CCaptureApp::SetDefaults() {

@@ -54,7 +54,3 @@ CommandLineAnswer ParseCommandLine(const std::vector<std::string>& args) {
     }
     return answer;
 }
-
-std::string ProgramVersion() {
-    return std::string("Layercopier ") + LC_VERSION;
-}

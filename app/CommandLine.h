@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProgramVersion.h"
+
 struct CommandLineAnswer {
     bool run = true;    // false: print and exit with status
     int status = 0;     // the exit status when run is false
     std::string output; // for standard output
     std::string error;  // for standard error, one line
 };
-
-// The program's name and version, as --version prints it ("Layercopier 1.0.0.1").
-std::string ProgramVersion();
 
 // args: the arguments after the program's name.
 CommandLineAnswer ParseCommandLine(const std::vector<std::string>& args);

@@ -28,9 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "SettingsFormat.h"
 #include "XServer.h"
 #include "app/CaptureApp.h"
-#include "capture/GrabWindowRegion.h"
+#include "imaging/GrabWindowRegion.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11FramePixmap.h"
 #include "platform/x11/X11Platform.h"
@@ -255,7 +256,8 @@ void BM_GrabWindowRegion(benchmark::State& state) {
     std::string reason;
     for (auto _ : state) {
         const std::string path = files.Next();
-        if (GrabWindowRegion(path.c_str(), Env().Target(), 0, 0, w, h, reason) != 1) {
+        if (GrabWindowRegion(Platform(), path.c_str(), Env().Target(), 0, 0, w, h, SettingsFormat(),
+                             reason) != 1) {
             state.SkipWithError(reason.c_str());
             break;
         }
@@ -440,7 +442,11 @@ void BM_GrabFrom(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({384, 288})->Args({1280, 720})->Args({1920, 1080})->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->Args({384, 288})
+        ->Args({1280, 720})
+        ->Args({1920, 1080})
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 void SizesAndTypes(benchmark::internal::Benchmark* b) {

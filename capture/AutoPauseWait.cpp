@@ -1,10 +1,11 @@
 #include "capture/AutoPauseWait.h"
 
-#include "capture/GrabWindowRegion.h"
+#include "capture/RunHost.h"
+#include "imaging/GrabWindowRegion.h"
 #include "platform/Platform.h"
-#include "platform/Wnd.h"
 
-AutoPauseWait::AutoPauseWait(CWnd& owner) : m_owner(owner) {}
+AutoPauseWait::AutoPauseWait(IRunHost& host, IDesktop& desktop)
+    : m_host(host), m_desktop(desktop) {}
 
 AutoPauseWait::~AutoPauseWait() = default;
 
@@ -14,7 +15,7 @@ void AutoPauseWait::Begin(WindowId target, const WatchArea& area, const std::str
         End();
         // The watch lives for the run: it sees the target's changes from the first key on,
         // and a backend keeps what it learnt of the window (its frame, its place) meanwhile.
-        m_watch = Platform().WatchWindow(target, area, [this] { Changed(); });
+        m_watch = m_desktop.WatchWindow(target, area, [this] { Changed(); });
         m_watched = target;
     } else if (m_watch && !(area == m_area)) {
         m_watch->SetArea(area);
@@ -27,26 +28,26 @@ void AutoPauseWait::Begin(WindowId target, const WatchArea& area, const std::str
     m_byPicture = byPicture;
     m_tooEarly = shortestMs > 0;
     if (m_tooEarly) {
-        m_owner.SetTimer(TIMER_SHORTEST, shortestMs);
+        m_host.StartTimer(TIMER_SHORTEST, shortestMs);
     }
     if (!m_watch) {
         m_seenTitle = titleBefore;
         m_seenPicture = before;
-        m_owner.SetTimer(TIMER_WATCH_POLL, kWatchPollMs);
+        m_host.StartTimer(TIMER_WATCH_POLL, kWatchPollMs);
     }
     // The target may have changed before the watch began, or between the key and now: one
     // look after the settle time, whatever the watch reports.
     m_settling = true;
-    m_owner.SetTimer(TIMER_SETTLE, kSettleMs);
+    m_host.StartTimer(TIMER_SETTLE, kSettleMs);
 }
 
 void AutoPauseWait::Stop() {
     m_waiting = false;
     m_settling = false;
     m_tooEarly = false;
-    m_owner.KillTimer(TIMER_SETTLE);
-    m_owner.KillTimer(TIMER_WATCH_POLL);
-    m_owner.KillTimer(TIMER_SHORTEST);
+    m_host.StopTimer(TIMER_SETTLE);
+    m_host.StopTimer(TIMER_WATCH_POLL);
+    m_host.StopTimer(TIMER_SHORTEST);
 }
 
 void AutoPauseWait::End() {
@@ -58,14 +59,14 @@ void AutoPauseWait::End() {
 
 bool AutoPauseWait::OnTimer(unsigned id) {
     if (!m_waiting) {
-        m_owner.KillTimer(id);
+        m_host.StopTimer(id);
         return false;
     }
     if (id == TIMER_WATCH_POLL) {
         Poll();
         return false;
     }
-    m_owner.KillTimer(id);
+    m_host.StopTimer(id);
     if (id == TIMER_SHORTEST) {
         m_tooEarly = false;
         // While the settle time runs, its end decides.
@@ -95,16 +96,16 @@ bool AutoPauseWait::Settled() {
 void AutoPauseWait::Changed() {
     if (m_waiting) {
         m_settling = true;
-        m_owner.SetTimer(TIMER_SETTLE, kSettleMs);
+        m_host.StartTimer(TIMER_SETTLE, kSettleMs);
     }
 }
 
 void AutoPauseWait::Poll() {
-    std::string title = Platform().GetWindowText(m_target);
+    std::string title = m_desktop.GetWindowText(m_target);
     ScreenBitmap frame;
     std::string why;
     const bool grabbed =
-        GrabFrame("", m_target, m_area.x, m_area.y, m_area.w, m_area.h, frame, why);
+        GrabFrame(m_desktop, "", m_target, m_area.x, m_area.y, m_area.w, m_area.h, frame, why);
     // A grab that fails counts as a change, as an empty picture equals none. The picture seen
     // becomes this one in the pass that compares them.
     bool same = false;
@@ -118,13 +119,13 @@ void AutoPauseWait::Poll() {
 }
 
 bool AutoPauseWait::LayerReady() {
-    if (!m_byPicture && Platform().GetWindowText(m_target) == m_titleBefore) {
+    if (!m_byPicture && m_desktop.GetWindowText(m_target) == m_titleBefore) {
         return false;
     }
     ScreenBitmap frame;
     std::string why;
     // A target that has gone cannot be grabbed: the wait runs out and the step says why.
-    if (!GrabFrame("", m_target, m_area.x, m_area.y, m_area.w, m_area.h, frame, why)) {
+    if (!GrabFrame(m_desktop, "", m_target, m_area.x, m_area.y, m_area.w, m_area.h, frame, why)) {
         return false;
     }
     return !m_before->Shows(frame);

@@ -20,7 +20,8 @@
 #include "platform/Types.h"
 #include "platform/WindowWatch.h"
 
-class CWnd;
+class IRunHost;
+class IDesktop;
 
 // Two frames at 60 Hz: a redraw still going on changes the pixels at least this often.
 constexpr int kSettleMs = 33;
@@ -28,8 +29,8 @@ constexpr int kWatchPollMs = 10;
 
 class AutoPauseWait {
 public:
-    // owner: the window whose timers the wait runs.
-    explicit AutoPauseWait(CWnd& owner);
+    // host: whose timers the wait runs; desktop: where the target is watched and grabbed.
+    AutoPauseWait(IRunHost& host, IDesktop& desktop);
     ~AutoPauseWait();
     AutoPauseWait(const AutoPauseWait&) = delete;
     AutoPauseWait& operator=(const AutoPauseWait&) = delete;
@@ -58,7 +59,8 @@ private:
     bool Settled();
     bool LayerReady();
 
-    CWnd& m_owner;
+    IRunHost& m_host;
+    IDesktop& m_desktop;
     bool m_waiting = false;
     WindowId m_target = kNoWindow;
     WatchArea m_area;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "app/CaptureApp.h"
-#include "app/KeySetting.h"
 #include "app/TextConversion.h"
 #include "capture/FrameNaming.h"
+#include "config/KeySetting.h"
 #include "document/DocumentJob.h"
 #include "document/Ocr.h"
 #include "document/PdfDocument.h"

@@ -12,11 +12,6 @@
 
 #include "document/PdfDocument.h"
 
-// m_nDocument's values.
-constexpr int DOCUMENT_NONE = 0;
-constexpr int DOCUMENT_PDF = 1;
-constexpr int DOCUMENT_SEARCHABLE_PDF = 2;
-
 struct DocumentRequest {
     std::vector<DocumentPage> pages;
     std::string path; // the PDF to write

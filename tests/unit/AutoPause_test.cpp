@@ -46,10 +46,10 @@ protected:
     // Moves the clock on until the next step begins; the milliseconds that took, or -1 when no
     // step came within the pause and a little more.
     int MsToNextStep(CCaptureDlg& dlg) {
-        const int before = dlg.m_nCounter;
+        const int before = dlg.Run()->m_nCounter;
         for (int ms = 1; ms <= kPause + kSettleMs; ++ms) {
             sim.Advance(1);
-            if (dlg.m_nCounter != before) {
+            if (dlg.Run()->m_nCounter != before) {
                 return ms;
             }
         }
@@ -71,7 +71,7 @@ TEST_P(AutoPauseTest, NextStepComesOnceTheNewLayerIsDrawnAndSettled) {
             // After the last layer nothing changes: that wait runs to the pause, and the stop
             // rule ends the run.
             EXPECT_EQ(MsToNextStep(dlg), kPause);
-            EXPECT_EQ(dlg.m_nCounter, 4);
+            EXPECT_EQ(dlg.Run()->m_nCounter, 4);
             EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_STEP));
             EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_SETTLE));
             EXPECT_FALSE(sim.TimerRunning(dlg, TIMER_WATCH_POLL));

@@ -450,10 +450,11 @@ TEST_F(CaptureDlgTest, TheRunLogSaysWhatEachRunSavedAndWhyItEnded) {
         const char* end;
         int frames;
         std::function<void(SimDialogPeer&, WindowId)> during; // after frame 1
+        std::int32_t maxFrames = 0;
     };
     const Case cases[] = {
         {"end: picture stayed", 2, [&](SimDialogPeer&, WindowId) {}},
-        {"end: frame cap", 2, [&](SimDialogPeer&, WindowId) { app.m_nMaxFrames = 2; }},
+        {"end: frame cap", 2, [&](SimDialogPeer&, WindowId) {}, 2},
         {"end: save failed: cannot grab the target window for ", 1,
          [&](SimDialogPeer&, WindowId) { sim.FailGrabs("the X server refused the grab"); }},
         {"end: key failed: Page_Down: the keyboard map has no such key", 2,
@@ -466,6 +467,7 @@ TEST_F(CaptureDlgTest, TheRunLogSaysWhatEachRunSavedAndWhyItEnded) {
     };
     for (const Case& c : cases) {
         app.m_nStopRule = STOP_RULE_PICTURE;
+        app.m_nMaxFrames = c.maxFrames;
         const WindowId target = AddViewer({"Doc", "Doc", "Doc"}, {1, 2, 2});
         Run([&](SimDialogPeer& peer, CCaptureDlg&) {
             StartOn(peer, target);

@@ -1,4 +1,4 @@
-#include "capture/GrabWindowRegion.h"
+#include "imaging/GrabWindowRegion.h"
 
 #include <cstring>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include "FramePixels.h"
 #include "JpegDecode.h"
 #include "PngDecode.h"
+#include "SettingsFormat.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "imaging/PngFile.h"
@@ -80,7 +81,10 @@ TEST_F(GrabWindowRegionTest, ImageTypeTwoIsJpegThreeIsPngEveryOtherIsBmp) {
         CaptureApp().m_nImgType = c.type; // read at each call, never cached
         const std::string path = dir / ("frame" + std::to_string(c.type));
         std::string reason;
-        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 32, 16, reason), 1) << reason;
+        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, 32, 16, SettingsFormat(),
+                                   reason),
+                  1)
+            << reason;
         const std::string file = ReadWholeFile(path);
         if (c.format == Jpeg) {
             const DecodedJpeg jpeg = DecodeJpeg(file);
@@ -111,7 +115,10 @@ TEST_F(GrabWindowRegionTest, PngGivesTheGrabbedPixelsExactlyAtEveryDepth) {
         frame.pixels = pixels.data(); // the next grab reuses the platform's buffer
 
         const std::string path = dir / "frame.png";
-        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 3, 2, 40, 30, reason), 1) << reason;
+        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 3, 2, 40, 30, SettingsFormat(),
+                                   reason),
+                  1)
+            << reason;
         const DecodedPng png = DecodePng(ReadWholeFile(path));
         ASSERT_TRUE(png.ok) << png.error;
         EXPECT_EQ(png.colourType, depth == 8 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB);
@@ -135,7 +142,10 @@ TEST_F(GrabWindowRegionTest, PngLevelIsTheCodersEffort) {
         SCOPED_TRACE(level);
         CaptureApp().m_nPngLevel = level;
         const std::string path = dir / "frame.png", expected = dir / "expected.png";
-        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 64, 48, reason), 1) << reason;
+        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, 64, 48, SettingsFormat(),
+                                   reason),
+                  1)
+            << reason;
         ASSERT_TRUE(WritePngFile(expected.c_str(), frame, level, reason)) << reason;
         files.push_back(ReadWholeFile(path));
         EXPECT_EQ(files.back(), ReadWholeFile(expected));
@@ -147,7 +157,9 @@ TEST_F(GrabWindowRegionTest, PngLevelIsTheCodersEffort) {
 TEST_F(GrabWindowRegionTest, RectangleIsMeasuredFromTheOuterCorner) {
     const std::string path = dir / "frame.bmp";
     std::string error;
-    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 5, 7, 6, 4, error), 1) << error;
+    ASSERT_EQ(
+        GrabWindowRegion(Platform(), path.c_str(), target, 5, 7, 6, 4, SettingsFormat(), error), 1)
+        << error;
     const std::string bmp = ReadWholeFile(path);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 6; ++x) {
@@ -160,7 +172,9 @@ TEST_F(GrabWindowRegionTest, SixteenBitDisplayGivesFiveFiveFive) {
     sim.SetDisplayDepth(16);
     const std::string path = dir / "frame.bmp";
     std::string error;
-    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 8, 8, error), 1) << error;
+    ASSERT_EQ(
+        GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, 8, 8, SettingsFormat(), error), 1)
+        << error;
     const std::string bmp = ReadWholeFile(path);
     EXPECT_EQ(Le32(bmp, 28) & 0xFFFF, 16u);
     const std::uint32_t rgb = WindowPixel(7, 3);
@@ -178,7 +192,10 @@ TEST_F(GrabWindowRegionTest, PaletteDisplayGivesTheDisplaysColoursInBothFormats)
     const std::vector<std::uint8_t> indices(frame.pixels, frame.pixels + 16 * frame.stride);
 
     const std::string bmpPath = dir / "frame.bmp";
-    ASSERT_EQ(GrabWindowRegion(bmpPath.c_str(), target, 0, 0, 16, 16, error), 1) << error;
+    ASSERT_EQ(GrabWindowRegion(Platform(), bmpPath.c_str(), target, 0, 0, 16, 16, SettingsFormat(),
+                               error),
+              1)
+        << error;
     const std::string bmp = ReadWholeFile(bmpPath);
     ASSERT_EQ(Le32(bmp, 10), 1078u);
     for (std::size_t i = 0; i < 256; ++i) {
@@ -191,7 +208,10 @@ TEST_F(GrabWindowRegionTest, PaletteDisplayGivesTheDisplaysColoursInBothFormats)
 
     CaptureApp().m_nImgType = IMAGE_TYPE_JPG;
     const std::string jpgPath = dir / "frame.jpg";
-    ASSERT_EQ(GrabWindowRegion(jpgPath.c_str(), target, 0, 0, 16, 16, error), 1) << error;
+    ASSERT_EQ(GrabWindowRegion(Platform(), jpgPath.c_str(), target, 0, 0, 16, 16, SettingsFormat(),
+                               error),
+              1)
+        << error;
     const DecodedJpeg jpeg = DecodeJpeg(ReadWholeFile(jpgPath));
     ASSERT_TRUE(jpeg.ok) << jpeg.error;
     EXPECT_EQ(jpeg.components, 3);
@@ -203,7 +223,10 @@ TEST_F(GrabWindowRegionTest, JpegQualityIsReadAtEachCall) {
     for (const int quality : {100, 50}) {
         CaptureApp().m_nJpgQuality = quality;
         std::string error;
-        ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, 16, 16, error), 1) << error;
+        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, 16, 16, SettingsFormat(),
+                                   error),
+                  1)
+            << error;
         const DecodedJpeg jpeg = DecodeJpeg(ReadWholeFile(path));
         ASSERT_FALSE(jpeg.quant[0].empty());
         EXPECT_EQ(jpeg.quant[0][0], quality == 100 ? 1 : 16);
@@ -213,7 +236,10 @@ TEST_F(GrabWindowRegionTest, JpegQualityIsReadAtEachCall) {
 TEST_F(GrabWindowRegionTest, ASideAsLongAsAGrabCanBeIsGrabbed) {
     const std::string path = dir / "wide0001.bmp";
     std::string reason;
-    ASSERT_EQ(GrabWindowRegion(path.c_str(), target, 0, 0, kMaxGrabSide, 1, reason), 1) << reason;
+    ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, kMaxGrabSide, 1,
+                               SettingsFormat(), reason),
+              1)
+        << reason;
     EXPECT_EQ(Le32(ReadWholeFile(path), 18), static_cast<std::uint32_t>(kMaxGrabSide));
 }
 
@@ -274,7 +300,9 @@ TEST_F(GrabWindowRegionTest, EveryFailureIsZeroWithAReasonAndTouchesNoFile) {
         CaptureApp().m_nImgType = c.type;
         c.breakIt();
         std::string reason;
-        EXPECT_EQ(GrabWindowRegion(c.path.c_str(), window, 0, 0, w, h, reason), 0);
+        EXPECT_EQ(GrabWindowRegion(Platform(), c.path.c_str(), window, 0, 0, w, h, SettingsFormat(),
+                                   reason),
+                  0);
         EXPECT_EQ(reason, c.reason);
         EXPECT_EQ(ReadWholeFile(old), "old");
         EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old0001"});

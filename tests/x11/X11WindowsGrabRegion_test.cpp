@@ -11,8 +11,9 @@
 
 #include "FramePixels.h"
 #include "PngDecode.h"
+#include "SettingsFormat.h"
 #include "app/CaptureApp.h"
-#include "capture/GrabWindowRegion.h"
+#include "imaging/GrabWindowRegion.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Platform.h"
 
@@ -198,7 +199,8 @@ TEST_P(X11GrabWindowRegionTest, FilesShowTheTargetsClientArea) {
         CaptureApp().m_nJpgQuality = 100;
         const std::string path = m_dir + c.name;
         std::string reason;
-        ASSERT_EQ(GrabWindowRegion(path.c_str(), target.Window(), cx, cy, kWidth, kHeight, reason),
+        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target.Window(), cx, cy, kWidth,
+                                   kHeight, SettingsFormat(), reason),
                   1)
             << reason;
         Picture picture;
@@ -248,7 +250,9 @@ TEST_P(X11GrabWindowRegionTest, PngHoldsTheGrabbedPixelsExactly) {
 
     CaptureApp().m_nImgType = IMAGE_TYPE_PNG;
     const std::string path = m_dir + "/frame0001.png";
-    ASSERT_EQ(GrabWindowRegion(path.c_str(), target.Window(), cx, cy, kWidth, kHeight, reason), 1)
+    ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target.Window(), cx, cy, kWidth, kHeight,
+                               SettingsFormat(), reason),
+              1)
         << reason;
     const auto bytes = ReadFile(path);
     const DecodedPng png = DecodePng(std::string(bytes.begin(), bytes.end()));
@@ -267,7 +271,9 @@ TEST_P(X11GrabWindowRegionTest, AGoneTargetGivesNoFileAndAReason) {
         CaptureApp().m_nImgType = type;
         const std::string path = m_dir + "/gone.img";
         std::string reason;
-        EXPECT_EQ(GrabWindowRegion(path.c_str(), id, 0, 0, 20, 20, reason), 0);
+        EXPECT_EQ(
+            GrabWindowRegion(Platform(), path.c_str(), id, 0, 0, 20, 20, SettingsFormat(), reason),
+            0);
         EXPECT_NE(reason.find(kTargetGoneError), std::string::npos) << reason;
         EXPECT_FALSE(std::filesystem::exists(path));
     }

@@ -1,8 +1,6 @@
-#include "capture/GrabWindowRegion.h"
+#include "imaging/GrabWindowRegion.h"
 
-#include "app/CaptureApp.h"
 #include "imaging/FrameFile.h"
-#include "platform/Platform.h"
 
 namespace {
 
@@ -25,20 +23,24 @@ bool CheckGrabSize(int w, int h, std::string& error) {
 
 } // namespace
 
-int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int h,
-                     std::string& error) {
+int GrabWindowRegion(IDesktop& desktop, const char* path, WindowId target, int x, int y, int w,
+                     int h, const FrameFormat& format, std::string& error,
+                     const FrameInspector& inspect) {
     ScreenBitmap frame;
-    if (!GrabFrame(path ? path : "", target, x, y, w, h, frame, error)) {
+    if (!GrabFrame(desktop, path ? path : "", target, x, y, w, h, frame, error)) {
         return 0;
     }
-    const CCaptureApp& app = CaptureApp();
-    return SaveFrame(path, frame, app.m_nImgType, app.m_nJpgQuality, app.m_nPngLevel, error);
+    if (inspect && !inspect(frame)) {
+        return 1;
+    }
+    return SaveFrame(path, frame, static_cast<std::int32_t>(format.type), format.jpegQuality,
+                     format.pngLevel, error, format.pngMemory);
 }
 
-bool GrabFrame(const std::string& name, WindowId target, int x, int y, int w, int h,
-               ScreenBitmap& frame, std::string& error) {
+bool GrabFrame(IDesktop& desktop, const std::string& name, WindowId target, int x, int y, int w,
+               int h, ScreenBitmap& frame, std::string& error) {
     std::string why;
-    if (!CheckGrabSize(w, h, why) || !Platform().GrabWindowPixels(target, x, y, w, h, frame, why)) {
+    if (!CheckGrabSize(w, h, why) || !desktop.GrabWindowPixels(target, x, y, w, h, frame, why)) {
         error = "cannot grab the target window for " + name + ": " + why;
         return false;
     }

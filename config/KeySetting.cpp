@@ -1,4 +1,4 @@
-#include "app/KeySetting.h"
+#include "config/KeySetting.h"
 
 #include "platform/Keys.h"
 #include "platform/Platform.h"

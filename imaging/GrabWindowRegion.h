@@ -1,0 +1,43 @@
+// The one operation of the imaging code that a capture run calls: grab a rectangle of the target
+// window and save it as BMP, JPEG or PNG.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "imaging/ImageType.h"
+#include "platform/Platform.h"
+#include "platform/ScreenBitmap.h"
+#include "platform/Types.h"
+
+struct PngStreamMemory;
+
+// How a frame is saved.
+struct FrameFormat {
+    ImageType type = ImageType::Bmp;
+    std::int32_t jpegQuality = 100;
+    std::int32_t pngLevel = 2;
+    // The PNG coder's memory, kept by the caller from one frame to the next; may be null.
+    PngStreamMemory* pngMemory = nullptr;
+};
+
+// Looks at a grab's pixels before they are saved (they stay valid until the next grab), and
+// says whether to save them.
+using FrameInspector = std::function<bool(const ScreenBitmap& frame)>;
+
+// Grabs w x h pixels at (x, y) from the target window's outer top-left corner (frame included)
+// from the desktop, and writes them to path in the format. inspect, when given, sees the pixels
+// first; when it says no, nothing is written.
+// 1 when the whole file was written, or inspect chose not to write it; 0 for every failure (a
+// rectangle no grab can take, target gone, grab failed, conversion, create, write or encode
+// failed), with the reason, naming what failed, in error. A failure leaves any old file at path
+// as it was.
+int GrabWindowRegion(IDesktop& desktop, const char* path, WindowId target, int x, int y, int w,
+                     int h, const FrameFormat& format, std::string& error,
+                     const FrameInspector& inspect = nullptr);
+
+// GrabWindowRegion's grab alone, for a caller that only looks: grabs into frame (valid until the
+// next grab) and fails with GrabWindowRegion's reasons, naming the file name is for.
+bool GrabFrame(IDesktop& desktop, const std::string& name, WindowId target, int x, int y, int w,
+               int h, ScreenBitmap& frame, std::string& error);

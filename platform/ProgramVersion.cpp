@@ -1,0 +1,5 @@
+#include "platform/ProgramVersion.h"
+
+std::string ProgramVersion() {
+    return std::string("Layercopier ") + LC_VERSION;
+}
