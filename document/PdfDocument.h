@@ -16,7 +16,7 @@ struct PdfContent {
     std::string producer;
     // Empty, or one list of words for each page.
     std::vector<PageWords> text;
-    FrameReader readFrame = ReadFileBytes;
+    FrameReader readFrame = ReadFileBytes; // how the frames' files are read
 };
 
 // One outline entry: its title and the page (from 0) it points at.
