@@ -57,7 +57,8 @@ const std::vector<DocumentPage>& JpegFrames() {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 std::exit(1);
             }
-            pages.push_back({path, "Layer " + std::to_string(n / 10 + 1)});
+            pages.push_back(
+                {path, "Layer " + std::to_string(n / 10 + 1), FrameKind::Jpeg, kWidth, kHeight});
         }
         return pages;
     }();

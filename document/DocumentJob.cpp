@@ -1,17 +1,24 @@
 #include "document/DocumentJob.h"
 
+#include "document/ExceptionText.h"
 #include "document/Ocr.h"
 
 std::string DocumentPathFor(const std::string& imageBase) {
     return imageBase + ".pdf";
 }
 
-bool MakeDocument(const DocumentRequest& request, std::atomic<std::size_t>& done,
-                  std::atomic<bool>& recognising, const std::atomic<bool>& cancel,
-                  std::string& error) {
+namespace {
+
+bool Phases(const DocumentRequest& request, std::atomic<std::size_t>& done,
+            std::atomic<bool>& recognising, const std::atomic<bool>& cancel, std::string& error) {
     PdfContent content;
     content.pages = request.pages;
     content.producer = request.producer;
+    content.readFrame = request.readFrame;
+    if (!LearnKindAndSize(
+            content.pages, request.readFrame, [&cancel] { return cancel.load(); }, error)) {
+        return false;
+    }
     if (request.searchable) {
         OcrJob ocr;
         for (const DocumentPage& page : request.pages) {
@@ -22,6 +29,7 @@ bool MakeDocument(const DocumentRequest& request, std::atomic<std::size_t>& done
         ocr.threads = request.ocrThreads;
         ocr.pageDone = [&done] { ++done; };
         ocr.cancel = &cancel;
+        ocr.readFrame = request.readFrame;
         recognising = true;
         const bool read = RecognizeFrames(ocr, content.text, error);
         recognising = false;
@@ -30,6 +38,9 @@ bool MakeDocument(const DocumentRequest& request, std::atomic<std::size_t>& done
         }
         done = 0;
     }
+    if (cancel) {
+        return false;
+    }
     return WritePdf(
         content, request.path,
         [&](std::size_t written) {
@@ -37,6 +48,18 @@ bool MakeDocument(const DocumentRequest& request, std::atomic<std::size_t>& done
             return !cancel.load();
         },
         error);
+}
+
+} // namespace
+
+bool MakeDocument(const DocumentRequest& request, std::atomic<std::size_t>& done,
+                  std::atomic<bool>& recognising, const std::atomic<bool>& cancel,
+                  std::string& error) {
+    const bool made = Phases(request, done, recognising, cancel, error);
+    if (!made && cancel) {
+        error = "cancelled"; // whatever the phase that saw it calls it
+    }
+    return made;
 }
 
 DocumentJob::DocumentJob(DocumentRequest request)
@@ -51,11 +74,19 @@ DocumentJob::~DocumentJob() {
 
 void DocumentJob::Run() {
     std::string error;
-    const bool ok = MakeDocument(m_request, m_done, m_recognising, m_cancel, error);
+    bool made = false;
+    try {
+        made = MakeDocument(m_request, m_done, m_recognising, m_cancel, error);
+    } catch (...) {
+        // Out of the thread it would end the program; the document alone has failed.
+        made = false;
+        error = CurrentExceptionText();
+    }
+    m_recognising = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_succeeded = ok;
-        m_error = error;
+        m_succeeded = made;
+        m_error = std::move(error);
     }
     m_finished = true;
 }

@@ -18,15 +18,18 @@ struct DocumentRequest {
     std::string producer;
     bool searchable = false;
     std::string ocrLang = "eng";
-    std::string ocrDataFolder; // empty: Tesseract's default folder (document/Ocr.h)
-    int ocrThreads = 0;        // 0: one per core
+    std::string ocrDataFolder;             // empty: Tesseract's default folder (document/Ocr.h)
+    int ocrThreads = 0;                    // 0: one per core
+    FrameReader readFrame = ReadFileBytes; // every pass reads the frames through it
 };
 
 // The document's file name for a run's image base: "C:\buffer" gives "C:\buffer.pdf".
 std::string DocumentPathFor(const std::string& imageBase);
 
-// Does the whole job on the calling thread: text recognition when asked, then the PDF. done
-// counts the pages of the current phase; recognising is true during recognition.
+// Does the whole job on the calling thread: the kind and size of pages that do not state them,
+// text recognition when asked, then the PDF. done counts the pages of the current phase;
+// recognising is true during recognition. Each phase looks at cancel between pages and ends the
+// job, false with "cancelled", leaving no file.
 bool MakeDocument(const DocumentRequest& request, std::atomic<std::size_t>& done,
                   std::atomic<bool>& recognising, const std::atomic<bool>& cancel,
                   std::string& error);
@@ -42,6 +45,8 @@ public:
         std::string error; // when finished without success
     };
 
+    // Starts the job's thread; throws std::system_error when it cannot. Nothing the job throws
+    // reaches the program: it ends the job as failed, the reason in Status::error.
     explicit DocumentJob(DocumentRequest request);
     // Cancels the job and waits for it: a cancelled document leaves no file behind.
     ~DocumentJob();

@@ -296,7 +296,7 @@ bool DescribeFrameImage(const std::string& bytes, FrameImage& image, std::string
 
 bool FrameImageData(const std::string& bytes, const FrameImage& image, std::string& data,
                     std::string& error) {
-    // The file is described again: it may have changed since it was first read.
+    // The description must be of these bytes: another image's would lay their data out wrong.
     FrameImage now;
     if (!DescribeFrameImage(bytes, now, error)) {
         return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,3 +31,8 @@ bool FrameImageData(const std::string& bytes, const FrameImage& image, std::stri
 
 // The whole of a file. False with the system's reason.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
+
+// Where the document's passes get a frame file's bytes: ReadFileBytes, or a stand-in through
+// which tests count the reads or make one fail.
+using FrameReader =
+    std::function<bool(const std::string& path, std::string& bytes, std::string& error)>;

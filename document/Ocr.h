@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "document/FrameImage.h"
 #include "document/TextLayer.h"
 
 // Whether text is a language setting Tesseract can be given: names of letters, digits and '_'
@@ -26,11 +27,13 @@ struct OcrJob {
     int threads = 0;                // 0: one per core
     std::function<void()> pageDone; // called from the worker threads, once a page
     const std::atomic<bool>* cancel = nullptr;
+    FrameReader readFrame = ReadFileBytes; // called from the worker threads
 };
 
 // Whether this build can recognise text (RecognizeFrames fails with a reason where it cannot).
 bool OcrAvailable();
 
-// One list of words for each file. False with the reason when the language is missing, a
-// frame cannot be read, or the job was cancelled.
+// One list of words for each file, each file read once. False with the reason when the language
+// is missing, a frame cannot be read, the job was cancelled, or a worker thread met an exception
+// (caught there: "out of memory" and the like).
 bool RecognizeFrames(const OcrJob& job, std::vector<PageWords>& pages, std::string& error);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include <leptonica/allheaders.h>
@@ -14,6 +14,7 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include "document/ExceptionText.h"
 #include "document/FrameImage.h"
 
 namespace {
@@ -25,9 +26,9 @@ using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
 // Leptonica reads JPEG and PNG itself; a BMP's rows come from the same reader as the PDF's, which
 // knows every depth this program writes.
-PixPtr LoadFrame(const std::string& path, std::string& error) {
+PixPtr LoadFrame(const FrameReader& read, const std::string& path, std::string& error) {
     std::string bytes;
-    if (!ReadFileBytes(path, bytes, error)) {
+    if (!read(path, bytes, error)) {
         return nullptr;
     }
     FrameImage image;
@@ -85,9 +86,9 @@ bool Cancelled(void* flag, int) {
     return flag != nullptr && static_cast<const std::atomic<bool>*>(flag)->load();
 }
 
-bool RecognizeOne(tesseract::TessBaseAPI& api, const std::string& path,
+bool RecognizeOne(tesseract::TessBaseAPI& api, const FrameReader& read, const std::string& path,
                   const std::atomic<bool>* cancel, PageWords& words, std::string& error) {
-    const PixPtr pix = LoadFrame(path, error);
+    const PixPtr pix = LoadFrame(read, path, error);
     if (!pix) {
         return false;
     }
@@ -144,13 +145,13 @@ bool RecognizeFrames(const OcrJob& job, std::vector<PageWords>& pages, std::stri
     std::atomic<bool> failed{false};
     std::mutex errorLock;
     std::string firstError;
-    const auto fail = [&](const std::string& why) {
+    const auto fail = [&](std::string why) {
         std::lock_guard<std::mutex> lock(errorLock);
         if (!failed.exchange(true)) {
-            firstError = why;
+            firstError = std::move(why);
         }
     };
-    const auto work = [&] {
+    const auto recognise = [&] {
         tesseract::TessBaseAPI api;
         if (api.Init(folder.c_str(), job.lang.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
             fail("Text recognition could not start for the language \"" + job.lang + "\".");
@@ -165,7 +166,7 @@ bool RecognizeFrames(const OcrJob& job, std::vector<PageWords>& pages, std::stri
                 return;
             }
             std::string why;
-            if (!RecognizeOne(api, job.files[page], job.cancel, pages[page], why)) {
+            if (!RecognizeOne(api, job.readFrame, job.files[page], job.cancel, pages[page], why)) {
                 fail(why);
                 return;
             }
@@ -174,11 +175,20 @@ bool RecognizeFrames(const OcrJob& job, std::vector<PageWords>& pages, std::stri
             }
         }
     };
+    // An exception out of a thread would end the program: it ends the job instead.
+    const auto work = [&]() noexcept {
+        try {
+            recognise();
+        } catch (...) {
+            fail(CurrentExceptionText());
+        }
+    };
     std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(std::max(threads - 1, 0)));
     for (int i = 1; i < threads; ++i) {
         try {
             pool.emplace_back(work);
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             break; // the threads there are share the pages
         }
     }

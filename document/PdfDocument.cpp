@@ -1,5 +1,6 @@
 #include "document/PdfDocument.h"
 
+#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -11,6 +12,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include "document/ExceptionText.h"
 #include "document/FrameImage.h"
 #include "document/PdfNumber.h"
 #include "platform/AtomicFile.h"
@@ -51,72 +53,111 @@ Obj ColourSpace(const FrameImage& image) {
                                                 : "/DeviceRGB");
 }
 
-// The image XObject of a frame. Its data is read from the file again as the writer reaches it,
-// so that a run of thousands of frames never sits in memory at once.
-Obj ImageObject(QPDF& pdf, const DocumentPage& page, const FrameImage& image,
-                const std::function<void()>& written) {
-    Obj dict = Obj::newDictionary();
-    dict.replaceKey("/Type", Obj::newName("/XObject"));
-    dict.replaceKey("/Subtype", Obj::newName("/Image"));
-    dict.replaceKey("/Width", Obj::newInteger(image.width));
-    dict.replaceKey("/Height", Obj::newInteger(image.height));
+// What the image streams share while the writer asks them for their data. The first failure is
+// kept: qpdf may ask a stream again after an exception, and the answer must be the same failure,
+// without reading the file again.
+struct ImageSource {
+    FrameReader read;
+    std::function<void()> written;
+    std::exception_ptr failure;
+};
+
+// The keys of an image's dictionary that only its file tells: colour space, sample depth, how to
+// decode them.
+void DescribeImage(Obj dict, const FrameImage& image) {
     dict.replaceKey("/ColorSpace", ColourSpace(image));
     dict.replaceKey("/BitsPerComponent", Obj::newInteger(image.bitsPerComponent));
     if (image.invertedCmyk) {
         dict.replaceKey("/Decode", Obj::parse("[1 0 1 0 1 0 1 0]"));
     }
+    if (image.encoding == FrameImage::Encoding::PngFlate) {
+        Obj parms = dict.getKey("/DecodeParms");
+        parms.replaceKey("/Colors", Obj::newInteger(image.components));
+        parms.replaceKey("/BitsPerComponent", Obj::newInteger(image.bitsPerComponent));
+    }
+}
+
+// The image XObject of a frame, from what its page states. The file is read once, when the
+// writer reaches the stream: its description completes the dictionary (which the writer puts
+// out after the data) and its data goes in, so that a run of thousands of frames never sits in
+// memory at once.
+Obj ImageObject(QPDF& pdf, const DocumentPage& page, ImageSource& source) {
+    Obj dict = Obj::newDictionary();
+    dict.replaceKey("/Type", Obj::newName("/XObject"));
+    dict.replaceKey("/Subtype", Obj::newName("/Image"));
+    dict.replaceKey("/Width", Obj::newInteger(page.width));
+    dict.replaceKey("/Height", Obj::newInteger(page.height));
     Obj stream = pdf.newStream();
     stream.replaceDict(dict);
     Obj filter = Obj::newNull();
     Obj parms = Obj::newNull();
-    if (image.encoding == FrameImage::Encoding::Dct) {
+    if (page.kind == FrameKind::Jpeg) {
         filter = Obj::newName("/DCTDecode");
-    } else if (image.encoding == FrameImage::Encoding::PngFlate) {
+    } else if (page.kind == FrameKind::Png) {
         filter = Obj::newName("/FlateDecode");
         parms = Obj::newDictionary();
         parms.replaceKey("/Predictor", Obj::newInteger(15));
-        parms.replaceKey("/Colors", Obj::newInteger(image.components));
-        parms.replaceKey("/BitsPerComponent", Obj::newInteger(image.bitsPerComponent));
-        parms.replaceKey("/Columns", Obj::newInteger(image.width));
+        parms.replaceKey("/Columns", Obj::newInteger(page.width));
     } // plain samples: the writer compresses them (Flate, lossless)
-    const std::string file = page.file;
+    // JPEG and PNG data go out as they are, asked for once: left to filter them, the writer can
+    // find it cannot and ask for the data again.
+    stream.setFilterOnWrite(filter.isNull());
     stream.replaceStreamData(
-        [file, image, written](Pipeline* out) {
-            std::string bytes;
-            std::string data;
-            std::string error;
-            if (!ReadFileBytes(file, bytes, error) || !FrameImageData(bytes, image, data, error)) {
-                throw WriteStopped(file + ": " + error);
+        [page, dict = stream.getDict(), &source](Pipeline* out) {
+            if (source.failure) {
+                std::rethrow_exception(source.failure);
             }
-            out->write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-            out->finish();
-            written();
+            try {
+                std::string bytes;
+                FrameImage image;
+                std::string data;
+                std::string error;
+                if (!source.read(page.file, bytes, error)) {
+                    throw WriteStopped(error);
+                }
+                if (!DescribeFrameImage(bytes, image, error) ||
+                    !FrameImageData(bytes, image, data, error)) {
+                    throw WriteStopped(page.file + ": " + error);
+                }
+                if (!MatchesPage(page, image, error)) {
+                    throw WriteStopped(error);
+                }
+                DescribeImage(dict, image);
+                bytes.clear();
+                bytes.shrink_to_fit();
+                out->write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+                out->finish();
+                source.written();
+            } catch (...) {
+                source.failure = std::current_exception();
+                throw;
+            }
         },
         filter, parms);
     return stream;
 }
 
-Obj PageObject(QPDF& pdf, const Obj& imageStream, const FrameImage& image, const Obj& font,
+Obj PageObject(QPDF& pdf, const Obj& imageStream, const DocumentPage& page, const Obj& font,
                const PageWords* words) {
-    const std::string width = PdfNumber(image.width * kPointsPerPixel);
-    const std::string height = PdfNumber(image.height * kPointsPerPixel);
+    const std::string width = PdfNumber(page.width * kPointsPerPixel);
+    const std::string height = PdfNumber(page.height * kPointsPerPixel);
     std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n";
     Obj resources = Obj::newDictionary();
     Obj xobjects = Obj::newDictionary();
     xobjects.replaceKey("/Im0", imageStream);
     resources.replaceKey("/XObject", xobjects);
     if (words != nullptr) {
-        content += TextLayerContent(*words, image.height, kPointsPerPixel);
+        content += TextLayerContent(*words, page.height, kPointsPerPixel);
         Obj fonts = Obj::newDictionary();
         fonts.replaceKey(kTextFontResource, font);
         resources.replaceKey("/Font", fonts);
     }
-    Obj page = Obj::newDictionary();
-    page.replaceKey("/Type", Obj::newName("/Page"));
-    page.replaceKey("/MediaBox", Obj::parse("[0 0 " + width + " " + height + "]"));
-    page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", pdf.newStream(content));
-    return pdf.makeIndirectObject(page);
+    Obj pageObject = Obj::newDictionary();
+    pageObject.replaceKey("/Type", Obj::newName("/Page"));
+    pageObject.replaceKey("/MediaBox", Obj::parse("[0 0 " + width + " " + height + "]"));
+    pageObject.replaceKey("/Resources", resources);
+    pageObject.replaceKey("/Contents", pdf.newStream(content));
+    return pdf.makeIndirectObject(pageObject);
 }
 
 void AddOutline(QPDF& pdf, const std::vector<OutlineEntry>& entries,
@@ -155,38 +196,28 @@ void AddInformation(QPDF& pdf, const PdfContent& content) {
     pdf.getTrailer().replaceKey("/Info", info);
 }
 
-bool BuildAndWrite(const PdfContent& content, AtomicFile& file, const PageWritten& pageWritten,
-                   std::string& error) {
+void BuildAndWrite(const PdfContent& content, const std::vector<DocumentPage>& pages,
+                   AtomicFile& file, const PageWritten& pageWritten, ImageSource& source) {
     QPDF pdf;
     pdf.emptyPDF();
     pdf.setSuppressWarnings(true);
     QPDFPageDocumentHelper pageHelper(pdf);
     const Obj font = pdf.makeIndirectObject(Obj::parse(kTextFontDictionary));
     std::size_t written = 0;
-    const auto onWritten = [&written, &pageWritten] {
+    source.written = [&written, &pageWritten] {
         ++written;
         if (pageWritten && !pageWritten(written)) {
             throw WriteStopped("stopped");
         }
     };
-    std::vector<Obj> pages;
-    for (std::size_t i = 0; i < content.pages.size(); ++i) {
-        const DocumentPage& page = content.pages[i];
-        std::string bytes;
-        FrameImage image;
-        if (!ReadFileBytes(page.file, bytes, error)) {
-            return false;
-        }
-        if (!DescribeFrameImage(bytes, image, error)) {
-            error = page.file + ": " + error;
-            return false;
-        }
-        const Obj imageStream = ImageObject(pdf, page, image, onWritten);
+    std::vector<Obj> pageObjects;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const Obj imageStream = ImageObject(pdf, pages[i], source);
         const PageWords* words = i < content.text.size() ? &content.text[i] : nullptr;
-        pages.push_back(PageObject(pdf, imageStream, image, font, words));
-        pageHelper.addPage(QPDFPageObjectHelper(pages.back()), false);
+        pageObjects.push_back(PageObject(pdf, imageStream, pages[i], font, words));
+        pageHelper.addPage(QPDFPageObjectHelper(pageObjects.back()), false);
     }
-    AddOutline(pdf, OutlineOf(content.pages), pages);
+    AddOutline(pdf, OutlineOf(pages), pageObjects);
     AddInformation(pdf, content);
 
     AtomicFilePipeline out(file);
@@ -197,7 +228,6 @@ bool BuildAndWrite(const PdfContent& content, AtomicFile& file, const PageWritte
     writer.setCompressStreams(true);
     writer.setMinimumPDFVersion("1.5"); // 16-bit samples
     writer.write();
-    return true;
 }
 
 } // namespace
@@ -213,12 +243,16 @@ bool WritePdf(const PdfContent& content, const std::string& path, const PageWrit
         error = file.Error();
         return false;
     }
+    ImageSource source{content.readFrame, nullptr, nullptr};
     try {
-        if (!BuildAndWrite(content, file, pageWritten, error)) {
+        std::vector<DocumentPage> pages = content.pages;
+        if (!LearnKindAndSize(pages, source.read, nullptr, error)) {
             return false;
         }
-    } catch (const std::exception& e) {
-        error = e.what();
+        BuildAndWrite(content, pages, file, pageWritten, source);
+    } catch (...) {
+        // A stream's own failure says more than the writer's report of it.
+        error = source.failure ? ExceptionText(source.failure) : CurrentExceptionText();
         return false;
     }
     if (!file.Commit(true)) {

@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "document/DocumentPage.h"
 #include "document/TextLayer.h"
-
-struct DocumentPage {
-    std::string file;  // the saved frame
-    std::string title; // the target's title when it was saved
-};
 
 struct PdfContent {
     std::vector<DocumentPage> pages;
     std::string producer;
     // Empty, or one list of words for each page.
     std::vector<PageWords> text;
+    FrameReader readFrame = ReadFileBytes; // how the frames' files are read
 };
 
 // One outline entry: its title and the page (from 0) it points at.
@@ -37,8 +34,11 @@ std::vector<OutlineEntry> OutlineOf(const std::vector<DocumentPage>& pages);
 using PageWritten = std::function<bool(std::size_t)>;
 
 // Writes the document to path, only ever whole: a temporary file beside it, renamed at the end.
-// False, with what failed and why in error, when a frame cannot be read, the file cannot be
-// written, or pageWritten said stop; then no file of that name is new and none is left behind.
+// Each frame file is read once, as its page is written; a page that does not state its image's
+// kind and size is read once more before, to learn them. False, with what failed and why in
+// error, when a frame cannot be read or is no longer the image its page states, the file cannot
+// be written, pageWritten said stop, or anything threw; then no file of that name is new and
+// none is left behind.
 bool WritePdf(const PdfContent& content, const std::string& path, const PageWritten& pageWritten,
               std::string& error);
 

@@ -79,6 +79,7 @@ TEST(PdfDocumentRead, PagesImagesAndOutlineAsQpdfReadsThem) {
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
@@ -190,16 +191,20 @@ TEST_F(PdfDocumentTest, EveryFrameKindGoesInWithoutLossAtNinetySixDpi) {
         {"png8", IMAGE_TYPE_PNG, 8},  {"bmp24", IMAGE_TYPE_BMP, 32}, {"bmp16", IMAGE_TYPE_BMP, 16},
         {"bmp8", IMAGE_TYPE_BMP, 8},  {"png4", IMAGE_TYPE_PNG, 4},
     };
+    const auto kindOf = [](std::int32_t type) {
+        return type == IMAGE_TYPE_JPG ? FrameKind::Jpeg
+                                      : (type == IMAGE_TYPE_PNG ? FrameKind::Png : FrameKind::Bmp);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Odd sizes: rows that end inside a byte and need padding in the files.
         const TestFrame frames[] = {TestFrame(37, 23, c.bits, 1), TestFrame(40, 30, c.bits, 2)};
         PdfContent content;
         content.producer = "test";
-        for (int i = 0; i < 2; ++i) {
-            content.pages.push_back(
-                {Save(frames[i], c.type, std::string(c.name) + std::to_string(i)), "T"});
-        }
+        // The first page states its image as a run does; the second leaves it to the file.
+        content.pages.push_back(
+            {Save(frames[0], c.type, std::string(c.name) + "0"), "T", kindOf(c.type), 37, 23});
+        content.pages.push_back({Save(frames[1], c.type, std::string(c.name) + "1"), "T"});
         const std::string pdf = dir / (std::string(c.name) + ".pdf");
         std::string error;
         ASSERT_TRUE(WritePdf(content, pdf, nullptr, error)) << error;
@@ -313,6 +318,68 @@ TEST_F(PdfDocumentTest, AStoppedWriteLeavesNoDocumentAndAnOldOneAsItWas) {
     EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(ReadWholeFile(pdf), "old");
     EXPECT_EQ(dir.Entries(), before);
+}
+
+// A run states each frame's kind and size, so the writer reads each file once: its description
+// and its data come from the same bytes. A page that states nothing costs one read more.
+TEST_F(PdfDocumentTest, EachFrameIsReadOnceWhenItsPageStatesItsImage) {
+    const struct {
+        const char* name;
+        std::int32_t type;
+        FrameKind kind;
+    } kinds[] = {{"bmp", IMAGE_TYPE_BMP, FrameKind::Bmp},
+                 {"jpeg", IMAGE_TYPE_JPG, FrameKind::Jpeg},
+                 {"png", IMAGE_TYPE_PNG, FrameKind::Png}};
+    const TestFrame frame(24, 16, 32, 0);
+    for (const auto& k : kinds) {
+        for (const bool stated : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (stated ? ", stated" : ", not stated"));
+            PdfContent content;
+            std::map<std::string, int> reads;
+            content.readFrame = [&reads](const std::string& path, std::string& bytes,
+                                         std::string& error) {
+                ++reads[path];
+                return ReadFileBytes(path, bytes, error);
+            };
+            for (int i = 0; i < 3; ++i) {
+                const std::string file = Save(frame, k.type, k.name + std::to_string(i));
+                content.pages.push_back(stated ? DocumentPage{file, "T", k.kind, 24, 16}
+                                               : DocumentPage{file, "T"});
+            }
+            std::string error;
+            ASSERT_TRUE(WritePdf(content, dir / "once.pdf", nullptr, error)) << error;
+            for (const DocumentPage& page : content.pages) {
+                EXPECT_EQ(reads[page.file], stated ? 1 : 2) << page.file;
+            }
+        }
+    }
+}
+
+// A frame replaced after the run saved it would give a page of the wrong size, or data that
+// does not match its filter: the document fails instead, naming the file.
+TEST_F(PdfDocumentTest, AFrameThatIsNoLongerTheImageItsPageStatesFailsTheDocument) {
+    const TestFrame frame(24, 16, 32, 0);
+    const std::string file = Save(frame, IMAGE_TYPE_PNG, "a.png");
+    const struct {
+        const char* name;
+        DocumentPage page;
+        const char* now;
+    } cases[] = {
+        {"other size", {file, "T", FrameKind::Png, 24, 17}, "PNG image of 24 x 16"},
+        {"other kind", {file, "T", FrameKind::Jpeg, 24, 16}, "PNG image of 24 x 16"},
+    };
+    const std::vector<std::string> before = dir.Entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfContent content;
+        content.pages = {c.page};
+        std::string error;
+        EXPECT_FALSE(WritePdf(content, dir / "replaced.pdf", nullptr, error));
+        EXPECT_NE(error.find(file), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string("now holds a ") + c.now), std::string::npos) << error;
+        EXPECT_NE(error.find("replaced"), std::string::npos) << error;
+        EXPECT_EQ(dir.Entries(), before);
+    }
 }
 
 TEST(OcrLanguage, OnlyNamesJoinedByPlusAreAccepted) {
