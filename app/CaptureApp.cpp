@@ -59,7 +59,7 @@ bool CCaptureApp::InitInstance() {
         }
     }
     {
-        CCaptureDlg dlg(nullptr);
+        CCaptureDlg dlg(*this, m_capabilities, Platform());
         m_pMainWnd = &dlg;
         dlg.DoModal();
         if (!ExchangeSettings(false, &reason)) {
@@ -126,9 +126,10 @@ bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
 }
 
 void CCaptureApp::ReplaceUnknownKeys() {
-    m_sFirstKey =
-        MeansNoKey(m_sFirstKey) ? "" : StoredKeySetting(m_sFirstKey).value_or(kDefaultFirstKey);
-    m_sNextKey = StoredKeySetting(m_sNextKey).value_or(kDefaultNextKey);
+    m_sFirstKey = MeansNoKey(m_sFirstKey)
+                      ? ""
+                      : StoredKeySetting(m_sFirstKey, m_capabilities).value_or(kDefaultFirstKey);
+    m_sNextKey = StoredKeySetting(m_sNextKey, m_capabilities).value_or(kDefaultNextKey);
     // The language names a data file: anything but names joined by '+' is not let through.
     if (!IsValidOcrLanguage(m_sOcrLang)) {
         m_sOcrLang = kDefaultOcrLang;

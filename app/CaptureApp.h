@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/Settings.h"
+#include "platform/Capabilities.h"
 #include "platform/Types.h"
 #include "platform/WinApp.h"
 
@@ -26,6 +27,8 @@ public:
 
     std::string m_sModulePath;
     std::string m_sExeDir;
+    // What this build and desktop can do, as the entry found it before InitInstance.
+    Capabilities m_capabilities;
 
 private:
     // Key descriptions that no run could send, and an OCR language that is not one, are

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/CaptureApp.h"
 #include "capture/InformationText.h"
 #include "capture/RunDocument.h"
 #include "config/ConfigDlg.h"
 #include "platform/Platform.h"
+#include "platform/WinApp.h"
 #include "res/AppIcon.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"
@@ -20,7 +20,10 @@ const char kLabelWaiting[] = "Click onto Render Display!";
 const char kLabelAfterDocument[] = "Start! after the PDF...";
 } // namespace
 
-CCaptureDlg::CCaptureDlg(CWnd* parent) : CDialog(CaptureDialogTemplate(), parent) {}
+CCaptureDlg::CCaptureDlg(CaptureSettings& settings, const Capabilities& can, IDesktop& desktop,
+                         CWnd* parent)
+    : CDialog(CaptureDialogTemplate(), parent), m_settings(settings), m_can(can),
+      m_desktop(desktop) {}
 
 // The run is over before the window goes: its end uses the window.
 CCaptureDlg::~CCaptureDlg() {
@@ -28,7 +31,7 @@ CCaptureDlg::~CCaptureDlg() {
 }
 
 bool CCaptureDlg::OnInitDialog() {
-    CCaptureApp& app = CaptureApp();
+    CaptureSettings& app = m_settings;
     const Rect rect = GetWindowRect();
 
     // A position off the left or top edge would hide the window for good; clamp it and keep the
@@ -48,7 +51,7 @@ bool CCaptureDlg::OnInitDialog() {
     MoveWindow({left, top, left + width, top + height}, true);
 
     // A tool window that never gets a taskbar button: changed before the window is first shown.
-    if (CWnd* main = app.m_pMainWnd) {
+    if (CWnd* main = AfxGetApp() != nullptr ? AfxGetApp()->m_pMainWnd : nullptr) {
         main->ModifyStyleEx(ws::kExAppWindow, ws::kExToolWindow);
         main->ModifyStyle(0, ws::kPopup | ws::kChild);
     }
@@ -94,7 +97,7 @@ void CCaptureDlg::OnSysCommand(unsigned command, long param) {
 }
 
 void CCaptureDlg::ToggleCollapsed() {
-    CCaptureApp& app = CaptureApp();
+    CaptureSettings& app = m_settings;
     const Rect rect = GetWindowRect();
     const int height = app.m_bMin != 0 ? kExpandedHeight : kCollapsedHeight;
     MoveWindow({rect.left, rect.top, rect.right, rect.top + height}, true);
@@ -103,14 +106,14 @@ void CCaptureDlg::ToggleCollapsed() {
 
 // Settings stored by OK reach a run that is on from its next step.
 void CCaptureDlg::OnCfg() {
-    CConfigDlg dialog;
+    CConfigDlg dialog(m_settings, m_can, m_desktop);
     if (dialog.DoModal() == IDOK && Running()) {
-        m_run->ChangeSettings(RunSettingsOf(CaptureApp()));
+        m_run->ChangeSettings(RunSettingsOf(m_settings));
     }
 }
 
 void CCaptureDlg::OnInfo() {
-    AfxMessageBox(InformationText(CaptureApp().m_sTitle));
+    AfxMessageBox(InformationText(m_settings.m_sTitle));
 }
 
 void CCaptureDlg::OnCancel() {
@@ -121,7 +124,7 @@ void CCaptureDlg::OnCancel() {
     KillTimer(TIMER_DOCUMENT);
     // Cancelled, and waited for: its temporary file is gone before the program ends.
     m_document.reset();
-    CCaptureApp& app = CaptureApp();
+    CaptureSettings& app = m_settings;
     const Rect rect = GetWindowRect();
     app.m_nDlgX = rect.left;
     app.m_nDlgY = rect.top;
@@ -143,7 +146,7 @@ void CCaptureDlg::OnStart() {
     }
     if (!m_desktopNoticeShown) {
         m_desktopNoticeShown = true;
-        const std::string notice = Platform().DesktopNotice();
+        const std::string notice = m_desktop.DesktopNotice();
         if (!notice.empty()) {
             AfxMessageBox(notice);
         }
@@ -165,7 +168,7 @@ void CCaptureDlg::OnTimer(unsigned id) {
 }
 
 void CCaptureDlg::PollForTarget() {
-    IPlatform& desktop = Platform();
+    IDesktop& desktop = m_desktop;
     const WindowId foreground = desktop.GetForegroundWindow();
     // Nobody is active, or one of our own windows is: the click on Start itself activates the
     // main window, and a dialog or message box may be up. Keep waiting for the target.
@@ -180,7 +183,7 @@ void CCaptureDlg::PollForTarget() {
     KillTimer(TIMER_WAIT_TARGET);
     m_run.reset();
     IRunHost& host = *this;
-    m_run = std::make_unique<CaptureRun>(RunSettingsOf(CaptureApp()), desktop, host, m_pTarget,
+    m_run = std::make_unique<CaptureRun>(RunSettingsOf(m_settings), desktop, host, m_pTarget,
                                          m_sCurTitle, m_sLastTitle);
     m_run->Begin();
 }
@@ -216,7 +219,7 @@ void CCaptureDlg::RunEnded(const RunEnd&, const SavedFrames& frames) {
         return;
     }
     std::string error;
-    m_document = StartRunDocument(RunSettingsOf(CaptureApp()), frames, error);
+    m_document = StartRunDocument(RunSettingsOf(m_settings), frames, error);
     if (!m_document) {
         if (!error.empty()) {
             AfxMessageBox(error, MessageBoxIcon::Error);

@@ -10,7 +10,9 @@
 #include "capture/CaptureRun.h"
 #include "capture/RunHost.h"
 #include "capture/TimerIds.h"
+#include "config/Settings.h"
 #include "document/DocumentJob.h"
+#include "platform/Capabilities.h"
 #include "platform/Dialog.h"
 #include "platform/Types.h"
 
@@ -20,7 +22,9 @@ constexpr int kExpandedHeight = 45;
 
 class CCaptureDlg : public CDialog, private IRunHost {
 public:
-    explicit CCaptureDlg(CWnd* parent = nullptr);
+    // settings: the record the window and Cfg edit; desktop: where the target is found.
+    CCaptureDlg(CaptureSettings& settings, const Capabilities& can, IDesktop& desktop,
+                CWnd* parent = nullptr);
     ~CCaptureDlg() override;
 
     bool OnInitDialog() override;
@@ -58,6 +62,9 @@ private:
     void RunEnded(const RunEnd& end, const SavedFrames& frames) override;
     void ShowMessage(const std::string& text) override;
 
+    CaptureSettings& m_settings;
+    const Capabilities& m_can;
+    IDesktop& m_desktop;
     std::unique_ptr<CaptureRun> m_run;
     // The desktop's notice (a Wayland desktop that keeps other windows from us) is shown at
     // the first Start only.

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "capture/FrameNaming.h"
 #include "capture/RunLogHeader.h"
 #include "capture/TimerIds.h"
 #include "imaging/FrameFile.h"
+#include "imaging/FrameNaming.h"
 #include "platform/Keys.h"
 #include "platform/SystemText.h"
 
@@ -216,7 +216,7 @@ bool CaptureRun::EndUngrabbed(StepFacts& facts, const std::string& fileName,
 
 bool CaptureRun::Saved(const ScreenBitmap& frame, const StepDecision& decision,
                        const std::string& fileName) {
-    if (!RecordFrame(m_nCounter, fileName, m_sCurTitle)) {
+    if (!RecordFrame(m_nCounter, fileName, m_sCurTitle, frame)) {
         return false;
     }
     if (m_nCounter == 1) {
@@ -278,13 +278,14 @@ bool CaptureRun::WriteHeld() {
         return Fail({EndReason::SaveFailed, reason}, "save failed: " + held.FileName(),
                     SaveFailureText(held.FileName(), reason));
     }
-    return RecordFrame(held.Number(), held.FileName(), held.Title());
+    return RecordFrame(held.Number(), held.FileName(), held.Title(), held.Bitmap());
 }
 
 // A frame is on disk: counted and logged.
 bool CaptureRun::RecordFrame(std::int32_t number, const std::string& fileName,
-                             const std::string& title) {
-    m_savedFrames.push_back({number, fileName, title, m_host.NowMs() - m_runStartMs});
+                             const std::string& title, const ScreenBitmap& frame) {
+    m_savedFrames.push_back({number, fileName, title, m_host.NowMs() - m_runStartMs,
+                             m_settings.imageType, frame.width, frame.height});
     if (!m_log.Open()) {
         return true;
     }

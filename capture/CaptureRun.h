@@ -72,7 +72,8 @@ private:
     bool SendKeys(const KeySequence& keys);
     bool NextLayer(const std::string& title);
     bool WriteHeld();
-    bool RecordFrame(std::int32_t number, const std::string& fileName, const std::string& title);
+    bool RecordFrame(std::int32_t number, const std::string& fileName, const std::string& title,
+                     const ScreenBitmap& frame);
     bool KeepPicture(FramePicture& picture, const ScreenBitmap& frame);
     bool NoteScreenGrab();
     bool IsOwnTitle(const std::string& title) const;

@@ -5,6 +5,20 @@
 
 #include "platform/ProgramVersion.h"
 
+namespace {
+FrameKind FrameKindOf(ImageType type) {
+    switch (type) {
+    case ImageType::Jpeg:
+        return FrameKind::Jpeg;
+    case ImageType::Png:
+        return FrameKind::Png;
+    case ImageType::Bmp:
+        break;
+    }
+    return FrameKind::Bmp;
+}
+} // namespace
+
 std::unique_ptr<DocumentJob> StartRunDocument(const RunSettings& settings,
                                               const SavedFrames& frames, std::string& error) {
     if (settings.document == DocumentKind::None || frames.empty()) {
@@ -13,7 +27,8 @@ std::unique_ptr<DocumentJob> StartRunDocument(const RunSettings& settings,
     DocumentRequest request;
     request.pages.reserve(frames.size());
     for (const SavedFrame& frame : frames) {
-        request.pages.push_back({frame.fileName, frame.title});
+        request.pages.push_back(
+            {frame.fileName, frame.title, FrameKindOf(frame.type), frame.width, frame.height});
     }
     request.path = DocumentPathFor(settings.imageBase);
     request.producer = ProgramVersion();

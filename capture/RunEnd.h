@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/ImageType.h"
+
 enum class EndReason {
     TitleStayed,   // the title rule: the title after the next key is the one before it
     PictureStayed, // the picture rule: the next key changed no pixel
@@ -30,12 +32,15 @@ struct RunEnd {
 };
 
 // One frame the run saved: its number, its file, the target's title when it was grabbed, and
-// when, in milliseconds since the run found its target.
+// when, in milliseconds since the run found its target; the file's format and size in pixels.
 struct SavedFrame {
     std::int32_t number = 0;
     std::string fileName;
     std::string title;
     std::int64_t ms = 0;
+    ImageType type = ImageType::Bmp;
+    int width = 0;
+    int height = 0;
 };
 
 using SavedFrames = std::vector<SavedFrame>;

@@ -4,10 +4,11 @@
 #include "platform/Keys.h"
 
 namespace {
+// The loader and the dialog let through only keys this system can send.
 KeySequence KeysOf(const std::string& setting, const char* fallback) {
     KeySequence keys;
     std::string error;
-    if (!ReadKeySetting(setting, keys, error)) {
+    if (!ParseKeys(setting, keys, error)) {
         ParseKeys(fallback, keys, error);
     }
     return keys;

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/CaptureApp.h"
 #include "app/TextConversion.h"
-#include "capture/FrameNaming.h"
 #include "config/KeySetting.h"
-#include "document/DocumentJob.h"
 #include "document/Ocr.h"
-#include "document/PdfDocument.h"
+#include "imaging/FrameNaming.h"
 #include "platform/Keys.h"
 #include "platform/WinApp.h"
 #include "res/DialogTemplates.h"
@@ -24,11 +21,14 @@ const char* const kCommonKeys[] = {
 };
 } // namespace
 
-CConfigDlg::CConfigDlg(CWnd* parent) : CDialog(ConfigDialogTemplate(), parent) {}
+CConfigDlg::CConfigDlg(CaptureSettings& settings, const Capabilities& can, IDesktop& desktop,
+                       CWnd* parent)
+    : CDialog(ConfigDialogTemplate(can), parent), m_settings(settings), m_can(can),
+      m_desktop(desktop) {}
 
 bool CConfigDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    const CCaptureApp& app = CaptureApp();
+    const CaptureSettings& app = m_settings;
     SetDlgItemText(IDC_X, FormatByPicture(app.m_nX, ""));
     SetDlgItemText(IDC_Y, FormatByPicture(app.m_nY, ""));
     SetDlgItemText(IDC_W, FormatByPicture(app.m_nW, ""));
@@ -44,9 +44,9 @@ bool CConfigDlg::OnInitDialog() {
     CheckDlgButton(IDC_AUTOPAUSE, app.m_bAutoPause != 0);
     CheckDlgButton(IDC_RUN_LOG, app.m_bRunLog != 0);
     // Before this dialog shows: the window the user had in front when pressing Cfg.
-    m_showTarget = Platform().GetLastForeignWindow();
+    m_showTarget = m_desktop.GetLastForeignWindow();
     // Where the desktop cannot do them (sway), the rectangle is typed.
-    const bool canPick = Platform().CanPickAndShow();
+    const bool canPick = m_can.pickAndShow;
     EnableDlgItem(IDC_PICK, canPick);
     EnableDlgItem(IDC_SHOW, canPick);
 
@@ -63,13 +63,13 @@ bool CConfigDlg::OnInitDialog() {
     SetDlgItemText(IDC_NEXT_KEY, app.m_sNextKey);
     SetDlgItemText(IDC_MAX_FRAMES, FormatByPicture(app.m_nMaxFrames, ""));
     // The group Document is there only in a build that can make the document.
-    if (PdfAvailable()) {
-        const bool searchable = app.m_nDocument == DOCUMENT_SEARCHABLE_PDF && OcrAvailable();
+    if (m_can.pdf) {
+        const bool searchable = app.m_nDocument == DOCUMENT_SEARCHABLE_PDF && m_can.ocr;
         const bool pdf = app.m_nDocument == DOCUMENT_PDF ||
-                         (app.m_nDocument == DOCUMENT_SEARCHABLE_PDF && !OcrAvailable());
+                         (app.m_nDocument == DOCUMENT_SEARCHABLE_PDF && !m_can.ocr);
         CheckDlgButton(IDC_DOC_NONE, !searchable && !pdf);
         CheckDlgButton(IDC_DOC_PDF, pdf);
-        if (OcrAvailable()) {
+        if (m_can.ocr) {
             CheckDlgButton(IDC_DOC_SEARCHABLE, searchable);
             SetDlgItemText(IDC_OCR_LANG, app.m_sOcrLang);
         }
@@ -84,20 +84,20 @@ void CConfigDlg::OnOK() {
     const std::string nextText = GetDlgItemText(IDC_NEXT_KEY);
     KeySequence firstKeys, nextKeys;
     std::string error;
-    if (!MeansNoKey(firstText) && !ReadKeySetting(firstText, firstKeys, error)) {
+    if (!MeansNoKey(firstText) && !ReadKeySetting(firstText, m_can, firstKeys, error)) {
         AfxMessageBox("The first key \"" + firstText + "\" cannot be used: " + error + ".",
                       MessageBoxIcon::Error);
         return;
     }
-    if (!ReadKeySetting(nextText, nextKeys, error)) {
+    if (!ReadKeySetting(nextText, m_can, nextKeys, error)) {
         AfxMessageBox("The next key \"" + nextText + "\" cannot be used: " + error + ".",
                       MessageBoxIcon::Error);
         return;
     }
-    CCaptureApp& app = CaptureApp();
+    CaptureSettings& app = m_settings;
     // The language names a data file, so only names joined by '+' are taken; the dialog stays
     // open, with nothing stored, until it is one.
-    const std::string lang = OcrAvailable() ? GetDlgItemText(IDC_OCR_LANG) : app.m_sOcrLang;
+    const std::string lang = m_can.ocr ? GetDlgItemText(IDC_OCR_LANG) : app.m_sOcrLang;
     if (!IsValidOcrLanguage(lang)) {
         AfxMessageBox("The document's language must be one or more names of Tesseract's "
                       "languages, joined by '+': eng, deu, eng+deu.",
@@ -120,8 +120,8 @@ void CConfigDlg::OnOK() {
     app.m_bRunLog = IsDlgButtonChecked(IDC_RUN_LOG) ? 1 : 0;
     app.m_nStopRule = IsDlgButtonChecked(IDC_STOP_PICTURE) ? STOP_RULE_PICTURE : STOP_RULE_TITLE;
     app.m_nMaxFrames = TextToInt(GetDlgItemText(IDC_MAX_FRAMES));
-    if (PdfAvailable()) {
-        app.m_nDocument = OcrAvailable() && IsDlgButtonChecked(IDC_DOC_SEARCHABLE)
+    if (m_can.pdf) {
+        app.m_nDocument = m_can.ocr && IsDlgButtonChecked(IDC_DOC_SEARCHABLE)
                               ? DOCUMENT_SEARCHABLE_PDF
                           : IsDlgButtonChecked(IDC_DOC_PDF) ? DOCUMENT_PDF
                                                             : DOCUMENT_NONE;
@@ -161,7 +161,7 @@ void CConfigDlg::OnPick() {
     ShowWindow(false);
     PickedDrag drag;
     std::string error;
-    const bool dragged = Platform().PickDrag(drag, error);
+    const bool dragged = m_desktop.PickDrag(drag, error);
     ShowWindow(true);
     if (!dragged) {
         if (!error.empty()) {
@@ -171,7 +171,7 @@ void CConfigDlg::OnPick() {
     }
     const int w = std::abs(drag.releaseX - drag.pressX);
     const int h = std::abs(drag.releaseY - drag.pressY);
-    if (drag.window == kNoWindow || Platform().IsOwnWindow(drag.window) || w == 0 || h == 0) {
+    if (drag.window == kNoWindow || m_desktop.IsOwnWindow(drag.window) || w == 0 || h == 0) {
         return;
     }
     SetDlgItemText(IDC_X, FormatByPicture(std::min(drag.pressX, drag.releaseX), ""));
@@ -190,8 +190,8 @@ void CConfigDlg::OnShow() {
         return;
     }
     m_outline = m_showTarget != kNoWindow
-                    ? Platform().ShowOutline(m_showTarget, TextToInt(GetDlgItemText(IDC_X)),
-                                             TextToInt(GetDlgItemText(IDC_Y)), w, h)
+                    ? m_desktop.ShowOutline(m_showTarget, TextToInt(GetDlgItemText(IDC_X)),
+                                            TextToInt(GetDlgItemText(IDC_Y)), w, h)
                     : nullptr;
     if (!m_outline) {
         AfxMessageBox("There is no window to show the rectangle on: activate the window to "

@@ -1,12 +1,13 @@
 // CConfigDlg: edits the rectangle, pause, output path, image type and quality of the settings
-// record, how a run ends (the stop rule, the first and next keys, the frame cap) and the
-// document it ends in. OK stores
-// every field at once, unchecked; Escape stores nothing. "Pick" fills the rectangle from a drag
-// on the target window, "Show" outlines it there for two seconds.
+// record it is given, how a run ends (the stop rule, the first and next keys, the frame cap) and
+// the document it ends in. OK stores every field at once, unchecked; Escape stores nothing. "Pick"
+// fills the rectangle from a drag on the target window, "Show" outlines it there for two seconds.
 #pragma once
 
 #include <memory>
 
+#include "config/Settings.h"
+#include "platform/Capabilities.h"
 #include "platform/Dialog.h"
 #include "platform/Platform.h"
 
@@ -16,7 +17,9 @@ constexpr int kOutlineShownMs = 2000;
 
 class CConfigDlg : public CDialog {
 public:
-    explicit CConfigDlg(CWnd* parent = nullptr);
+    // desktop: where Pick and Show work.
+    CConfigDlg(CaptureSettings& settings, const Capabilities& can, IDesktop& desktop,
+               CWnd* parent = nullptr);
 
     bool OnInitDialog() override;
     void OnOK() override;
@@ -28,6 +31,10 @@ public:
 
 private:
     void HideOutline();
+
+    CaptureSettings& m_settings;
+    const Capabilities& m_can;
+    IDesktop& m_desktop;
 
     // The window "Show" outlines on: the one the user worked in before the dialog opened, or
     // the one a pick was made on.

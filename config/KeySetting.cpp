@@ -1,7 +1,6 @@
 #include "config/KeySetting.h"
 
 #include "platform/Keys.h"
-#include "platform/Platform.h"
 
 bool MeansNoKey(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -12,13 +11,14 @@ bool MeansNoKey(std::string_view text) {
     return text == "none" || text == "(none)";
 }
 
-bool ReadKeySetting(std::string_view text, KeySequence& keys, std::string& error) {
+bool ReadKeySetting(std::string_view text, const Capabilities& can, KeySequence& keys,
+                    std::string& error) {
     if (!ParseKeys(text, keys, error)) {
         return false;
     }
     for (const KeyChord& chord : keys) {
         std::string why;
-        if (!Platform().CanSendKey(chord, why)) {
+        if (!can.CanSendKey(chord, why)) {
             error = DescribeChord(chord) + " cannot be sent here: " + why;
             keys.clear();
             return false;
@@ -27,10 +27,10 @@ bool ReadKeySetting(std::string_view text, KeySequence& keys, std::string& error
     return true;
 }
 
-std::optional<std::string> StoredKeySetting(std::string_view text) {
+std::optional<std::string> StoredKeySetting(std::string_view text, const Capabilities& can) {
     KeySequence keys;
     std::string error;
-    if (!ReadKeySetting(text, keys, error)) {
+    if (!ReadKeySetting(text, can, keys, error)) {
         return std::nullopt;
     }
     return DescribeKeys(keys);

@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Capabilities.h"
 #include "platform/Types.h"
 
 // The words that stand for "no first key": empty, "none", and the dialog's "(none)".
 bool MeansNoKey(std::string_view text);
 // Reads a key setting into its chords. False with a sentence saying what is wrong when the text
-// is no description, or names a key the backend in use could never send.
-bool ReadKeySetting(std::string_view text, KeySequence& keys, std::string& error);
+// is no description, or names a key this system could never send.
+bool ReadKeySetting(std::string_view text, const Capabilities& can, KeySequence& keys,
+                    std::string& error);
 // The stored form of a setting that reads; nullopt for one that does not.
-std::optional<std::string> StoredKeySetting(std::string_view text);
+std::optional<std::string> StoredKeySetting(std::string_view text, const Capabilities& can);

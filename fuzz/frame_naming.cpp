@@ -14,7 +14,7 @@
 
 #include "FuzzSupport.h"
 #include "app/TextConversion.h"
-#include "capture/FrameNaming.h"
+#include "imaging/FrameNaming.h"
 
 namespace {
 

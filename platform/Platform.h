@@ -124,6 +124,13 @@ public:
     // Whether PickDrag and ShowOutline work on this desktop; the dialog offers them only then.
     virtual bool CanPickAndShow() { return true; }
 
+    // Whether the window is one of this program's own: a dialog (the main window, the
+    // configuration dialog) or a message box. Told by the window's identity, never its title.
+    virtual bool IsOwnWindow(WindowId window) {
+        (void)window;
+        return false;
+    }
+
     // Something the user must know before a run on this desktop (one that lets no program read
     // or key other windows, say); empty when there is nothing to say.
     virtual std::string DesktopNotice() { return {}; }
@@ -144,9 +151,7 @@ public:
     virtual std::string GetUserHomeDirectory() = 0;
 
     // Our own windows.
-    // Whether the window is one of this program's own: a dialog (the main window, the
-    // configuration dialog) or a message box. Told by the window's identity, never its title.
-    virtual bool IsOwnWindow(WindowId window) = 0;
+    bool IsOwnWindow(WindowId window) override = 0;
     virtual std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
                                                           const DialogTemplate& dialog) = 0;
     // A modal message box with one OK button; other windows' timers keep firing meanwhile.

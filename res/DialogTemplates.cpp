@@ -1,7 +1,5 @@
 #include "res/DialogTemplates.h"
 
-#include "document/Ocr.h"
-#include "document/PdfDocument.h"
 #include "platform/Wnd.h"
 #include "res/resource.h"
 
@@ -30,12 +28,12 @@ DialogTemplate MakeCaptureTemplate() {
 // The document a run ends in, below the group Run: a radio group of its own (the label after
 // the last choice ends it) and the language of the text layer. A build that cannot make a
 // document shows no group, and one that cannot read text no searchable choice.
-void AddDocumentGroup(DialogTemplate& d) {
+void AddDocumentGroup(DialogTemplate& d, bool ocr) {
     d.cy = 191;
     d.controls.push_back({-1, K::GroupBox, "Document", 0, 159, 211, 31, 0x50000007, 0});
     d.controls.push_back({IDC_DOC_NONE, K::AutoRadio, "None", 4, 172, 30, 9, 0x50020009, 0});
     d.controls.push_back({IDC_DOC_PDF, K::AutoRadio, "PDF", 36, 172, 28, 9, 0x50000009, 0});
-    if (OcrAvailable()) {
+    if (ocr) {
         d.controls.push_back(
             {IDC_DOC_SEARCHABLE, K::AutoRadio, "Searchable PDF", 66, 172, 64, 9, 0x50000009, 0});
         d.controls.push_back({-1, K::Label, "Language", 132, 172, 34, 9, 0x50020000, 0});
@@ -43,7 +41,7 @@ void AddDocumentGroup(DialogTemplate& d) {
     }
 }
 
-DialogTemplate MakeConfigTemplate() {
+DialogTemplate MakeConfigTemplate(bool pdf, bool ocr) {
     DialogTemplate d;
     d.id = IDD_CONFIG;
     d.caption = "Config";
@@ -97,8 +95,8 @@ DialogTemplate MakeConfigTemplate() {
         // Right of the cap: a log of the run beside its frames.
         {IDC_RUN_LOG, K::AutoCheck, "Run log", 130, 142, 50, 9, 0x50010003, 0},
     };
-    if (PdfAvailable()) {
-        AddDocumentGroup(d);
+    if (pdf) {
+        AddDocumentGroup(d, ocr);
     }
     return d;
 }
@@ -109,7 +107,12 @@ const DialogTemplate& CaptureDialogTemplate() {
     return kTemplate;
 }
 
-const DialogTemplate& ConfigDialogTemplate() {
-    static const DialogTemplate kTemplate = MakeConfigTemplate();
-    return kTemplate;
+const DialogTemplate& ConfigDialogTemplate(const Capabilities& can) {
+    // One for each set of document abilities, alive as long as any dialog made from it.
+    static const DialogTemplate kTemplates[] = {
+        MakeConfigTemplate(false, false),
+        MakeConfigTemplate(true, false),
+        MakeConfigTemplate(true, true),
+    };
+    return kTemplates[!can.pdf ? 0 : !can.ocr ? 1 : 2];
 }

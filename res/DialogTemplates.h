@@ -1,7 +1,9 @@
 // The program's two dialog templates.
 #pragma once
 
+#include "platform/Capabilities.h"
 #include "platform/DialogTemplate.h"
 
 const DialogTemplate& CaptureDialogTemplate(); // IDD_CAPTURE: the main window
-const DialogTemplate& ConfigDialogTemplate();  // IDD_CONFIG: the configuration dialog
+// IDD_CONFIG: the configuration dialog, with the group Document where a document can be made.
+const DialogTemplate& ConfigDialogTemplate(const Capabilities& can);

@@ -9,6 +9,7 @@
 
 #include "app/CaptureApp.h"
 #include "app/CommandLine.h"
+#include "capture/BuildCapabilities.h"
 #include "platform/ComposedPlatform.h"
 #include "platform/WinApp.h"
 #include "platform/x11/FltkConnectionPump.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
         x11.SetDesktopNotice(kWaylandNotice);
     }
     SetPlatform(platform);
+    app.m_capabilities = BuildCapabilities(*platform);
 
     // A vanished X server ends the process from inside Xlib; the settings are saved first.
     FltkUi::SetDisplayLostHandler([&app] { app.ExchangeSettings(false); });

@@ -14,6 +14,7 @@
 
 #include "AppSession.h"
 #include "TempDir.h"
+#include "ThisBuildsTemplates.h"
 #include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"
@@ -146,7 +147,7 @@ protected:
     void ClickControl(XWindow dialog, int id) {
         const auto area = session.User().GeometryOf(dialog);
         ASSERT_TRUE(area);
-        const Point p = ControlCentre(ConfigDialogTemplate(), id);
+        const Point p = ControlCentre(ThisBuildsConfigTemplate(), id);
         session.User().ClickAt(area->x + p.x, area->y + p.y);
     }
 
@@ -177,7 +178,7 @@ protected:
     // What an edit shows after the text was typed into it: digits only in a number edit.
     static std::string ShownAfterTyping(int id, const std::string& text) {
         std::string shown = text;
-        for (const DialogControl& control : ConfigDialogTemplate().controls) {
+        for (const DialogControl& control : ThisBuildsConfigTemplate().controls) {
             if (control.id == id && (control.style & ws::kEsNumber) != 0) {
                 std::erase_if(shown, [](char c) { return c < '0' || c > '9'; });
             }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "RunFixture.h"
+#include "ThisBuildsTemplates.h"
 
 namespace e2e {
 namespace {
@@ -33,7 +34,7 @@ protected:
     void ClickControl(XWindow dialog, int id) {
         const auto area = session.User().GeometryOf(dialog);
         ASSERT_TRUE(area);
-        const Point p = ControlCentre(ConfigDialogTemplate(), id);
+        const Point p = ControlCentre(ThisBuildsConfigTemplate(), id);
         session.User().ClickAt(area->x + p.x, area->y + p.y);
     }
 

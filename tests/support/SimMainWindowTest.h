@@ -12,6 +12,7 @@
 
 #include "TempDir.h"
 #include "app/CaptureApp.h"
+#include "capture/BuildCapabilities.h"
 #include "capture/CaptureDlg.h"
 #include "platform/sim/SimDialogPeer.h"
 #include "platform/sim/SimPlatform.h"
@@ -38,7 +39,8 @@ protected:
     // Opens the main window; `user` acts while it is open. The window is closed afterwards
     // (Escape) if the user left it open. Nested dialogs go to `nested`.
     void Run(const std::function<void(SimDialogPeer&, CCaptureDlg&)>& user) {
-        CCaptureDlg dlg;
+        const Capabilities can = BuildCapabilities(sim);
+        CCaptureDlg dlg(app, can, sim);
         app.m_pMainWnd = &dlg;
         sim.SetModalScript([&](SimDialogPeer& peer) {
             if (&peer.Owner() == &dlg) {

@@ -261,6 +261,12 @@ TEST_F(CaptureRunTest, EachEndGivesItsFramesReasonAndAtMostOneMessage) {
         ASSERT_EQ(host.ends.size(), 1u);
         EXPECT_EQ(host.ends[0].reason, c.reason) << host.ends[0].Text();
         EXPECT_EQ(host.frames.size(), static_cast<std::size_t>(c.frames));
+        // What the document takes from the run instead of reading each file again.
+        for (const SavedFrame& frame : host.frames) {
+            EXPECT_EQ(frame.type, ImageType::Bmp);
+            EXPECT_EQ(frame.width, 4);
+            EXPECT_EQ(frame.height, 2);
+        }
         EXPECT_EQ(host.messages.size(), c.message ? 1u : 0u);
         EXPECT_EQ(host.label, "Start!");
         if (!c.message) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/CaptureApp.h"
+#include "capture/BuildCapabilities.h"
 #include "config/ConfigDlg.h"
 #include "document/Ocr.h"
 #include "document/PdfDocument.h"
@@ -32,7 +33,8 @@ protected:
 
     int Run(const std::function<void(SimDialogPeer&)>& user) {
         sim.SetModalScript(user);
-        CConfigDlg dialog;
+        const Capabilities can = BuildCapabilities(sim);
+        CConfigDlg dialog(app, can, sim);
         return dialog.DoModal();
     }
 

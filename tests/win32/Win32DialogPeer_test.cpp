@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ModalWatchdog.h"
+#include "ThisBuildsTemplates.h"
 #include "platform/Dialog.h"
 #include "res/DialogTemplates.h"
 
@@ -79,7 +80,7 @@ private:
 };
 
 TEST_F(Win32DialogPeerTest, TheWindowExistsHiddenWithItsControlsWhenTheProgramInitialisesIt) {
-    ScriptedDialog dialog(ConfigDialogTemplate());
+    ScriptedDialog dialog(ThisBuildsConfigTemplate());
     HWND seen = nullptr;
     dialog.onInit = [&](ScriptedDialog& self) {
         seen = Hwnd(self);
@@ -172,7 +173,7 @@ TEST_F(Win32DialogPeerTest, TheConfigurationDialogOpensCentredOnThePointer) {
     } cases[] = {{{400, 300}, true}, {{work.left + 2, work.top + 2}, false}};
     for (const auto& each : cases) {
         ASSERT_TRUE(SetCursorPos(each.pointer.x, each.pointer.y));
-        ScriptedDialog dialog(ConfigDialogTemplate());
+        ScriptedDialog dialog(ThisBuildsConfigTemplate());
         Rect rect;
         dialog.onInit = [&](ScriptedDialog& self) {
             rect = self.GetWindowRect();
@@ -209,7 +210,7 @@ TEST_F(Win32DialogPeerTest, EnterGoesToTheHiddenDefaultButtonAndEscapeCancels) {
 // timer, so nothing but the timers moves it on.
 TEST_F(Win32DialogPeerTest, TimersFireInsideNestedModalLoops) {
     ScriptedDialog main(CaptureDialogTemplate());
-    ScriptedDialog inner(ConfigDialogTemplate());
+    ScriptedDialog inner(ThisBuildsConfigTemplate());
     int mainTicks = 0;
     int innerTicks = 0;
     int mainTicksInDialog = 0;

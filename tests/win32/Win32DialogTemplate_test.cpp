@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ThisBuildsTemplates.h"
 #include "res/DialogTemplates.h"
 
 namespace {
@@ -145,13 +146,13 @@ void ExpectBuiltAsTemplate(const DialogTemplate& dialog) {
 
 TEST(Win32DialogTemplate, TheProgramsDialogsAreBuiltAsTheirTemplatesSay) {
     ExpectBuiltAsTemplate(CaptureDialogTemplate());
-    ExpectBuiltAsTemplate(ConfigDialogTemplate());
+    ExpectBuiltAsTemplate(ThisBuildsConfigTemplate());
 }
 
 // Captions of every parity and length move the controls that follow to other word boundaries.
 TEST(Win32DialogTemplate, CaptionsOfAnyLengthKeepTheControlsIntact) {
     for (const std::size_t length : {0, 1, 2, 3, 255, 256, 4000}) {
-        DialogTemplate dialog = ConfigDialogTemplate();
+        DialogTemplate dialog = ThisBuildsConfigTemplate();
         dialog.caption.assign(length, 'c');
         if (length > 2) {
             dialog.caption[length / 2] = '\xE9'; // a code-page character, not ASCII
@@ -163,7 +164,7 @@ TEST(Win32DialogTemplate, CaptionsOfAnyLengthKeepTheControlsIntact) {
 // The radio buttons form one group because the label before them starts it (WS_GROUP) and the
 // label after them starts the next: the system's automatic radio clears the other ones.
 TEST(Win32DialogTemplate, TheImageTypeRadiosClearEachOther) {
-    BuiltDialog built(ConfigDialogTemplate());
+    BuiltDialog built(ThisBuildsConfigTemplate());
     ASSERT_NE(built.get(), nullptr);
     const int ids[] = {1008, 1009, 1011}; // BMP, JPG, PNG
     for (const int clicked : {1008, 1011, 1009, 1011}) {
@@ -181,7 +182,7 @@ TEST(Win32DialogTemplate, TheImageTypeRadiosClearEachOther) {
 
 // ES_NUMBER reaches the edit: the system refuses a typed letter there, not in the pause edit.
 TEST(Win32DialogTemplate, DigitEditsRefuseLettersAndThePauseEditTakesThem) {
-    BuiltDialog built(ConfigDialogTemplate());
+    BuiltDialog built(ThisBuildsConfigTemplate());
     ASSERT_NE(built.get(), nullptr);
     const HWND x = GetDlgItem(built.get(), 1002);
     const HWND pause = GetDlgItem(built.get(), 1007);

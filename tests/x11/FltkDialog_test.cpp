@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FltkTestDriver.h"
+#include "ThisBuildsTemplates.h"
 #include "document/PdfDocument.h"
 #include "platform/x11/FltkCaptionBar.h"
 #include "platform/x11/FltkQuitSignals.h"
@@ -564,7 +565,7 @@ TEST(FltkMainWindow, CloseBoxAndWindowManagerCloseRequestGoTheCancelWay) {
 // --- The configuration dialog's template: the window manager's frame ------------------------
 
 TEST(FltkConfigWindow, OpensCentredOnThePointerFramedWithoutCloseBoxAndAbove) {
-    RecordingDialog dialog(ConfigDialogTemplate());
+    RecordingDialog dialog(ThisBuildsConfigTemplate());
     User::Geometry client{}, frame{};
     std::vector<long> motifHints;
     Script script;

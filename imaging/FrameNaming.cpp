@@ -1,4 +1,4 @@
-#include "capture/FrameNaming.h"
+#include "imaging/FrameNaming.h"
 
 #include <algorithm>
 
