@@ -3,10 +3,10 @@
 #include "app/KeySetting.h"
 #include "app/ProfileFile.h"
 #include "app/SettingsLocation.h"
+#include "base/Keys.h"
 #include "capture/CaptureDlg.h"
+#include "desktop/Desktop.h"
 #include "document/Ocr.h"
-#include "platform/Keys.h"
-#include "platform/Platform.h"
 
 namespace {
 

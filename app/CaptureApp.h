@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "base/Types.h"
 #include "imaging/ImageType.h"
-#include "platform/Types.h"
-#include "platform/WinApp.h"
+#include "ui/WinApp.h"
 
 // How a run learns that the target has shown its last layer (m_nStopRule).
 constexpr std::int32_t STOP_RULE_TITLE = 0;   // the title stays the same after the next key
 constexpr std::int32_t STOP_RULE_PICTURE = 1; // the grabbed rectangle stays the same
 
-// The keys a run sends unless the user chose others, as key descriptions (platform/Keys.h).
+// The keys a run sends unless the user chose others, as key descriptions (base/Keys.h).
 constexpr char kDefaultFirstKey[] = "Home";
 constexpr char kDefaultNextKey[] = "Page_Down";
 

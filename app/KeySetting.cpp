@@ -1,7 +1,7 @@
 #include "app/KeySetting.h"
 
-#include "platform/Keys.h"
-#include "platform/Platform.h"
+#include "base/Keys.h"
+#include "desktop/Desktop.h"
 
 bool MeansNoKey(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "app/IniFile.h"
-#include "app/TextConversion.h"
-#include "platform/Platform.h"
-#include "platform/WinApp.h"
+#include "base/TextConversion.h"
+#include "desktop/Desktop.h"
+#include "ui/WinApp.h"
 
 namespace {
 

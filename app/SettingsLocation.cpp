@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/Platform.h"
+#include "desktop/Desktop.h"
 
 namespace {
 

@@ -31,10 +31,10 @@
 #include "XServer.h"
 #include "app/CaptureApp.h"
 #include "capture/GrabWindowRegion.h"
-#include "platform/Platform.h"
-#include "platform/x11/X11FramePixmap.h"
-#include "platform/x11/X11Platform.h"
-#include "platform/x11/X11ScreenGrabber.h"
+#include "desktop/Desktop.h"
+#include "desktop/x11/X11FramePixmap.h"
+#include "desktop/x11/X11Platform.h"
+#include "desktop/x11/X11ScreenGrabber.h"
 
 namespace {
 
@@ -440,7 +440,11 @@ void BM_GrabFrom(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({384, 288})->Args({1280, 720})->Args({1920, 1080})->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->Args({384, 288})
+        ->Args({1280, 720})
+        ->Args({1920, 1080})
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 void SizesAndTypes(benchmark::internal::Benchmark* b) {

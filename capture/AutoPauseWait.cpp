@@ -1,8 +1,8 @@
 #include "capture/AutoPauseWait.h"
 
 #include "capture/GrabWindowRegion.h"
-#include "platform/Platform.h"
-#include "platform/Wnd.h"
+#include "desktop/Desktop.h"
+#include "ui/Wnd.h"
 
 AutoPauseWait::AutoPauseWait(CWnd& owner) : m_owner(owner) {}
 

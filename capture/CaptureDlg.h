@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Types.h"
 #include "capture/AutoPauseWait.h"
 #include "capture/HeldFrame.h"
 #include "capture/RunEnd.h"
@@ -15,8 +16,7 @@
 #include "document/DocumentJob.h"
 #include "imaging/FramePicture.h"
 #include "imaging/png/PngStream.h"
-#include "platform/Dialog.h"
-#include "platform/Types.h"
+#include "ui/Dialog.h"
 
 // Outer heights of the main window: caption only, and caption with the row of buttons.
 constexpr int kCollapsedHeight = 21;

@@ -1,8 +1,8 @@
 #include "capture/GrabWindowRegion.h"
 
 #include "app/CaptureApp.h"
+#include "desktop/Desktop.h"
 #include "imaging/FrameFile.h"
-#include "platform/Platform.h"
 
 namespace {
 

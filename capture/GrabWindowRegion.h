@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/ScreenBitmap.h"
-#include "platform/Types.h"
+#include "base/Types.h"
+#include "desktop/ScreenBitmap.h"
 
 // Grabs w x h pixels at (x, y) from the target window's outer top-left corner (frame included)
 // and writes them to path: JPEG when the image type setting is 2, PNG when it is 3, BMP for

@@ -5,15 +5,15 @@
 
 #include "app/CaptureApp.h"
 #include "app/KeySetting.h"
-#include "app/TextConversion.h"
+#include "base/Keys.h"
+#include "base/TextConversion.h"
 #include "capture/FrameNaming.h"
 #include "document/DocumentJob.h"
 #include "document/Ocr.h"
 #include "document/PdfDocument.h"
-#include "platform/Keys.h"
-#include "platform/WinApp.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"
+#include "ui/WinApp.h"
 
 namespace {
 const char kNoKeyWords[] = "(none)";

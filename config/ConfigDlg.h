@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "platform/Dialog.h"
-#include "platform/Platform.h"
+#include "desktop/Desktop.h"
+#include "ui/Dialog.h"
 
 // The dialog's timer that takes the outline of "Show" away again.
 constexpr unsigned TIMER_OUTLINE = 1;

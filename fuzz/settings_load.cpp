@@ -9,8 +9,8 @@
 
 #include "FuzzSupport.h"
 #include "app/CaptureApp.h"
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
+#include "desktop/sim/SimPlatform.h"
+#include "ui/sim/SimDialogPeer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "document/Ocr.h"
 #include "document/PdfDocument.h"
-#include "platform/Wnd.h"
 #include "res/resource.h"
+#include "ui/Wnd.h"
 
 namespace {
 using K = ControlKind;

@@ -11,7 +11,7 @@
 #include "SampleTargetProcess.h"
 #include "SwaySession.h"
 #include "TempDir.h"
-#include "platform/sway/SwayDesktop.h"
+#include "desktop/sway/SwayDesktop.h"
 #include "tools/SampleTargetLayout.h"
 
 class SwayFixture : public ::testing::Test {

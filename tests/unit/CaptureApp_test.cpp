@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
+#include "desktop/sim/SimPlatform.h"
+#include "ui/sim/SimDialogPeer.h"
 
 namespace {
 

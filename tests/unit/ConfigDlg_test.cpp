@@ -7,11 +7,11 @@
 
 #include "app/CaptureApp.h"
 #include "config/ConfigDlg.h"
+#include "desktop/sim/SimPlatform.h"
 #include "document/Ocr.h"
 #include "document/PdfDocument.h"
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
 #include "res/resource.h"
+#include "ui/sim/SimDialogPeer.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The dialog rules that the FLTK and sim backends share (Windows' dialog manager applies them
 // itself): Enter, Escape, automatic radio groups, digits-only edits, caption double-click and
 // close.
-#include "platform/DialogInput.h"
+#include "ui/DialogInput.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
+#include "desktop/sim/SimPlatform.h"
+#include "ui/sim/SimDialogPeer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "PngDecode.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
+#include "desktop/sim/SimPlatform.h"
 #include "imaging/PngFile.h"
-#include "platform/sim/SimPlatform.h"
 
 namespace {
 

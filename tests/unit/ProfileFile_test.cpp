@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/WinApp.h"
-#include "platform/sim/SimPlatform.h"
+#include "desktop/sim/SimPlatform.h"
+#include "ui/WinApp.h"
 
 namespace {
 

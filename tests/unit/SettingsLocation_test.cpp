@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/CaptureApp.h"
-#include "platform/sim/SimPlatform.h"
+#include "desktop/sim/SimPlatform.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Our dialogs on the Win32 backend: what the program sees while it initialises a window, the
 // messages the dialog procedure turns into the program's events, and timers that keep firing
 // inside nested modal loops (a dialog, a message box).
-#include "platform/win32/Win32Platform.h"
+#include "desktop/win32/Win32Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ModalWatchdog.h"
-#include "platform/Dialog.h"
 #include "res/DialogTemplates.h"
+#include "ui/Dialog.h"
 
 namespace {
 

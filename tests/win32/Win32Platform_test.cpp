@@ -1,10 +1,10 @@
 // The Win32 backend's view of other windows: titles, posted keys and the grab, on windows the test
 // makes and paints itself.
-#include "platform/win32/Win32Platform.h"
-#include "platform/win32/Win32WindowWatch.h"
+#include "desktop/win32/Win32Platform.h"
+#include "desktop/win32/Win32WindowWatch.h"
 
-#include "platform/Keys.h"
-#include "platform/win32/Win32KeyNames.h"
+#include "base/Keys.h"
+#include "desktop/win32/Win32KeyNames.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 
 #include "FltkTestDriver.h"
 #include "document/PdfDocument.h"
-#include "platform/x11/FltkCaptionBar.h"
-#include "platform/x11/FltkQuitSignals.h"
 #include "res/AppIcon.h"
 #include "res/DialogTemplates.h"
+#include "ui/fltk/FltkCaptionBar.h"
+#include "ui/fltk/FltkQuitSignals.h"
 
 using namespace fltk_test;
 

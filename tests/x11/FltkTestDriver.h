@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "XServer.h"
-#include "platform/Dialog.h"
-#include "platform/Platform.h"
-#include "platform/x11/FltkModalLoop.h"
-#include "platform/x11/FltkUi.h"
+#include "desktop/Desktop.h"
+#include "ui/Dialog.h"
+#include "ui/fltk/FltkModalLoop.h"
+#include "ui/fltk/FltkUi.h"
 
 namespace fltk_test {
 

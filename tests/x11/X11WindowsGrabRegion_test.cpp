@@ -13,8 +13,8 @@
 #include "PngDecode.h"
 #include "app/CaptureApp.h"
 #include "capture/GrabWindowRegion.h"
-#include "platform/Platform.h"
-#include "platform/x11/X11Platform.h"
+#include "desktop/Desktop.h"
+#include "desktop/x11/X11Platform.h"
 
 using namespace x11test;
 using sample_target::Rgb;

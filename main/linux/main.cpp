@@ -1,0 +1,93 @@
+// The Linux entry point: opens the display, installs the X11 backend (or, on sway, the X11
+// backend for our own windows and the sway backend for the others) and runs the one
+// application object.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CaptureApp.h"
+#include "app/CommandLine.h"
+#include "desktop/x11/X11Platform.h"
+#include "main/linux/ComposedPlatform.h"
+#include "ui/WinApp.h"
+#include "ui/fltk/FltkConnectionPump.h"
+#include "ui/fltk/FltkQuitSignals.h"
+#include "ui/fltk/FltkUi.h"
+#ifdef LC_WITH_SWAY
+#include "desktop/sway/SwayDesktop.h"
+#endif
+
+namespace {
+// On a Wayland desktop that is not sway (GNOME, KDE) no program may read or key the windows of
+// Wayland programs; X11 programs under XWayland still can be captured.
+const char kWaylandNotice[] =
+    "This desktop (Wayland) does not let programs read or key the windows of other programs, "
+    "so Layercopier cannot capture Wayland windows here.\n\n"
+    "What to do instead:\n"
+    "- run the program to capture under XWayland: start it with GDK_BACKEND=x11 (GTK "
+    "programs) or QT_QPA_PLATFORM=xcb (Qt programs) in its environment; Layercopier captures "
+    "X11 windows as usual;\n"
+    "- or log in to an X11 session (\"GNOME on Xorg\", \"Plasma (X11)\"), or use sway.";
+
+bool OnWaylandDesktop() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && *wayland != '\0';
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const CommandLineAnswer command =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!command.run) {
+        std::fputs(command.output.c_str(), stdout);
+        std::fputs(command.error.c_str(), stderr);
+        return std::fflush(stdout) == 0 ? command.status : 1;
+    }
+
+    // Names the application object, so that the linker keeps it and it exists from here on.
+    CCaptureApp& app = CaptureApp();
+
+    X11Platform x11;
+    std::string error;
+    if (!x11.Open(error)) {
+        std::fprintf(stderr, "layercopier: %s\n", error.c_str());
+        return 1;
+    }
+    IPlatform* platform = &x11;
+
+#ifdef LC_WITH_SWAY
+    // On sway other windows come from the compositor; our own stay X11 windows (XWayland).
+    std::unique_ptr<SwayDesktop> sway;
+    std::unique_ptr<ComposedPlatform> composed;
+    if (SwayDesktop::InSwaySession()) {
+        sway = std::make_unique<SwayDesktop>([](int fd, std::function<void()> pump) {
+            return std::shared_ptr<void>(std::make_shared<FltkConnectionPump>(fd, std::move(pump)));
+        });
+        if (sway->Open(error)) {
+            composed = std::make_unique<ComposedPlatform>(x11, *sway, [&](WindowId window) {
+                return sway->IsOwnWindow(
+                    window, [&](std::uint64_t x11Window) { return x11.IsOwnWindow(x11Window); });
+            });
+            platform = composed.get();
+        } else {
+            std::fprintf(stderr, "layercopier: sway: %s\n", error.c_str());
+            sway.reset();
+        }
+    }
+#endif
+    if (platform == &x11 && OnWaylandDesktop()) {
+        x11.SetDesktopNotice(kWaylandNotice);
+    }
+    SetPlatform(platform);
+
+    // A vanished X server ends the process from inside Xlib; the settings are saved first.
+    FltkUi::SetDisplayLostHandler([&app] { app.ExchangeSettings(false); });
+    const FltkQuitSignals quitSignals;
+
+    const int status = AfxWinMain();
+    FltkUi::SetDisplayLostHandler(nullptr);
+    SetPlatform(nullptr);
+    return status;
+}

@@ -1,0 +1,30 @@
+// Our own windows on FLTK: dialogs built from templates, modal loops, timers, message boxes.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/Desktop.h"
+
+class FltkUi {
+public:
+    FltkUi();
+    ~FltkUi();
+    FltkUi(const FltkUi&) = delete;
+    FltkUi& operator=(const FltkUi&) = delete;
+
+    // Opens FLTK's display connection ($DISPLAY). False with a reason when there is none.
+    // FLTK keeps one connection for the process: a second call reuses it.
+    bool Open(std::string& error);
+
+    // Whether the X window is one that FLTK shows for us: a dialog or a message box.
+    bool IsOwnWindow(WindowId window) const;
+    std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner, const DialogTemplate& dialog);
+    void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon);
+
+    // What to do when the X server goes away (the connection breaks): the handler runs once,
+    // must not touch any window, and the process then ends with status 1. Without this the
+    // process would end inside Xlib with nothing saved.
+    static void SetDisplayLostHandler(std::function<void()> handler);
+};
