@@ -5,8 +5,8 @@
 #include "app/SettingsLocation.h"
 #include "base/Keys.h"
 #include "capture/CaptureDlg.h"
-#include "desktop/Desktop.h"
 #include "document/Ocr.h"
+#include "ui/Ui.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string DefaultImageBase() {
 #else
     // A Windows path here would name files "C:\buffer0001.jpg" in the current folder. Without
     // a usable home the frames go to a folder that exists on every system.
-    std::string home = Platform().GetUserHomeDirectory();
+    std::string home = Ui().GetUserHomeDirectory();
     if (home.empty() || home.front() != '/') {
         return "/tmp/buffer";
     }
@@ -71,7 +71,7 @@ bool CCaptureApp::InitInstance() {
 }
 
 bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
-    m_sModulePath = Platform().GetModuleFileName();
+    m_sModulePath = Ui().GetModuleFileName();
     const std::string::size_type separator = m_sModulePath.rfind(kPathSeparator);
     m_sExeDir =
         separator == std::string::npos ? std::string() : m_sModulePath.substr(0, separator + 1);

@@ -18,7 +18,7 @@ bool ReadKeySetting(std::string_view text, KeySequence& keys, std::string& error
     }
     for (const KeyChord& chord : keys) {
         std::string why;
-        if (!Platform().CanSendKey(chord, why)) {
+        if (!Desktop().CanSendKey(chord, why)) {
             error = DescribeChord(chord) + " cannot be sent here: " + why;
             keys.clear();
             return false;

@@ -5,7 +5,7 @@
 
 #include "app/IniFile.h"
 #include "base/TextConversion.h"
-#include "desktop/Desktop.h"
+#include "ui/Ui.h"
 #include "ui/WinApp.h"
 
 namespace {
@@ -228,5 +228,5 @@ std::string CProfileFile::DefaultSection() {
 }
 
 ProcessPaths CProfileFile::CurrentProcessPaths() {
-    return {Platform().GetModuleFileName(), Platform().GetCurrentDirectory()};
+    return {Ui().GetModuleFileName(), Ui().GetCurrentDirectory()};
 }

@@ -14,7 +14,7 @@ void AutoPauseWait::Begin(WindowId target, const WatchArea& area, const std::str
         End();
         // The watch lives for the run: it sees the target's changes from the first key on,
         // and a backend keeps what it learnt of the window (its frame, its place) meanwhile.
-        m_watch = Platform().WatchWindow(target, area, [this] { Changed(); });
+        m_watch = Desktop().WatchWindow(target, area, [this] { Changed(); });
         m_watched = target;
     } else if (m_watch && !(area == m_area)) {
         m_watch->SetArea(area);
@@ -100,7 +100,7 @@ void AutoPauseWait::Changed() {
 }
 
 void AutoPauseWait::Poll() {
-    std::string title = Platform().GetWindowText(m_target);
+    std::string title = Desktop().GetWindowText(m_target);
     ScreenBitmap frame;
     std::string why;
     const bool grabbed =
@@ -118,7 +118,7 @@ void AutoPauseWait::Poll() {
 }
 
 bool AutoPauseWait::LayerReady() {
-    if (!m_byPicture && Platform().GetWindowText(m_target) == m_titleBefore) {
+    if (!m_byPicture && Desktop().GetWindowText(m_target) == m_titleBefore) {
         return false;
     }
     ScreenBitmap frame;

@@ -8,6 +8,7 @@
 #include "app/CaptureApp.h"
 #include "app/CommandLine.h"
 #include "base/Keys.h"
+#include "base/TextToUtf8.h"
 #include "capture/FrameNaming.h"
 #include "capture/GrabWindowRegion.h"
 #include "capture/StepDecision.h"
@@ -19,6 +20,7 @@
 #include "res/AppIcon.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"
+#include "ui/Ui.h"
 
 namespace {
 constexpr int kPollPeriodMs = 1000;
@@ -168,7 +170,7 @@ void CCaptureDlg::OnCancel() {
     // Cancelled, and waited for: its temporary file is gone before the program ends.
     m_document.reset();
     m_autoPause.End();
-    Platform().ReleaseGrabs(m_pTarget);
+    Desktop().ReleaseGrabs(m_pTarget);
     CCaptureApp& app = CaptureApp();
     const Rect rect = GetWindowRect();
     app.m_nDlgX = rect.left;
@@ -191,7 +193,7 @@ void CCaptureDlg::OnStart() {
     }
     if (!m_desktopNoticeShown) {
         m_desktopNoticeShown = true;
-        const std::string notice = Platform().DesktopNotice();
+        const std::string notice = Desktop().DesktopNotice();
         if (!notice.empty()) {
             AfxMessageBox(notice);
         }
@@ -220,14 +222,14 @@ void CCaptureDlg::OnTimer(unsigned id) {
 }
 
 void CCaptureDlg::PollForTarget() {
-    const WindowId foreground = Platform().GetForegroundWindow();
+    const WindowId foreground = Desktop().GetForegroundWindow();
     // Nobody is active, or one of our own windows is: the click on Start itself activates the
     // main window, and a dialog or message box may be up. Keep waiting for the target.
-    if (foreground == kNoWindow || Platform().IsOwnWindow(foreground)) {
+    if (foreground == kNoWindow || Desktop().IsOwnWindow(foreground)) {
         return;
     }
     m_pTarget = foreground;
-    m_sCurTitle = Platform().GetWindowText(m_pTarget);
+    m_sCurTitle = Desktop().GetWindowText(m_pTarget);
     if (m_sCurTitle == m_sLastTitle) {
         return;
     }
@@ -248,7 +250,6 @@ std::string LocalTimeNow() {
 
 // What the run log's header says: when, on which window, and every setting that shapes a run.
 std::vector<std::string> LogHeader(const CCaptureApp& app, const std::string& target) {
-    IPlatform& platform = Platform();
     std::string settings = "settings:";
     const auto add = [&settings](const char* key, const std::string& value) {
         settings += std::string(" ") + key + "=" + value;
@@ -266,11 +267,11 @@ std::vector<std::string> LogHeader(const CCaptureApp& app, const std::string& ta
     add("m_sNextKey", app.m_sNextKey);
     add("m_nMaxFrames", std::to_string(app.m_nMaxFrames));
     return {
-        LogText(platform.TextToUtf8(app.m_sTitle)) + " run log",
+        LogText(TextToUtf8(app.m_sTitle)) + " run log",
         "start: " + LocalTimeNow(),
-        "target: " + LogText(platform.TextToUtf8(target)),
-        LogText(platform.TextToUtf8(settings)),
-        "m_sImgBase=" + LogText(platform.TextToUtf8(app.m_sImgBase)),
+        "target: " + LogText(TextToUtf8(target)),
+        LogText(TextToUtf8(settings)),
+        "m_sImgBase=" + LogText(TextToUtf8(app.m_sImgBase)),
     };
 }
 } // namespace
@@ -279,9 +280,9 @@ void CCaptureDlg::BeginRun() {
     const CCaptureApp& app = CaptureApp();
     m_autoPause.End();
     // The target's own pixels are kept from now on, so that the first grab finds them drawn.
-    Platform().PrepareGrabs(m_pTarget);
+    Desktop().PrepareGrabs(m_pTarget);
     m_bRunning = true;
-    m_runStartMs = Platform().MonotonicMs();
+    m_runStartMs = Ui().MonotonicMs();
     m_nCounter = 0;
     m_savedFrames.clear();
     m_held.Release();
@@ -330,7 +331,7 @@ void CCaptureDlg::Step() {
         return;
     }
     ++m_nCounter;
-    m_sCurTitle = Platform().GetWindowText(m_pTarget);
+    m_sCurTitle = Desktop().GetWindowText(m_pTarget);
     const std::string title = m_sCurTitle;
 
     StepFacts facts;
@@ -470,14 +471,13 @@ bool CCaptureDlg::RecordFrame(std::int32_t number, const std::string& fileName,
 
 bool CCaptureDlg::AddFrame(std::int32_t number, const std::string& fileName,
                            const std::string& title, std::string& reason) {
-    IPlatform& platform = Platform();
-    m_savedFrames.push_back({number, fileName, title, platform.MonotonicMs() - m_runStartMs});
+    m_savedFrames.push_back({number, fileName, title, Ui().MonotonicMs() - m_runStartMs});
     if (!m_log.Open()) {
         return true;
     }
     SavedFrame line = m_savedFrames.back();
-    line.fileName = platform.TextToUtf8(line.fileName);
-    line.title = platform.TextToUtf8(line.title);
+    line.fileName = TextToUtf8(line.fileName);
+    line.title = TextToUtf8(line.title);
     return m_log.Frame(line, reason);
 }
 
@@ -545,14 +545,14 @@ void CCaptureDlg::EndRun(const RunEnd& end) {
     m_secondPicture = FramePicture{};
     if (m_log.Open()) {
         RunEnd line = why;
-        line.detail = Platform().TextToUtf8(line.detail);
+        line.detail = TextToUtf8(line.detail);
         std::string reason;
         if (!m_log.End(line, reason) && message.empty()) {
             caption = "save failed: " + m_log.Path();
             message = LogFailureText(m_log.Path(), reason);
         }
     }
-    Platform().ReleaseGrabs(m_pTarget);
+    Desktop().ReleaseGrabs(m_pTarget);
     SetWindowText(caption);
     SetDlgItemText(IDC_START, kLabelStart);
     // Every frame is on disk and the log closed: the frames saved, whatever ended the run, make
@@ -570,13 +570,13 @@ bool CCaptureDlg::NoteScreenGrab() {
     if (m_bScreenGrabNoted || !m_log.Open()) {
         return true;
     }
-    const std::string why = Platform().ScreenGrabReason();
+    const std::string why = Desktop().ScreenGrabReason();
     if (why.empty()) {
         return true;
     }
     m_bScreenGrabNoted = true;
     std::string reason;
-    if (!m_log.Note("frames are read from the screen: " + Platform().TextToUtf8(why), reason)) {
+    if (!m_log.Note("frames are read from the screen: " + TextToUtf8(why), reason)) {
         FailRun({EndReason::SaveFailed, reason}, "save failed: " + m_log.Path(),
                 LogFailureText(m_log.Path(), reason));
         return false;
@@ -590,7 +590,7 @@ bool CCaptureDlg::NoteScreenGrab() {
 bool CCaptureDlg::SendKey(const KeySequence& keys) {
     std::size_t failed = 0;
     std::string reason;
-    if (Platform().PostKeys(m_pTarget, keys, failed, reason)) {
+    if (Desktop().PostKeys(m_pTarget, keys, failed, reason)) {
         return true;
     }
     const std::string name = failed < keys.size() ? DescribeChord(keys[failed]) : "";

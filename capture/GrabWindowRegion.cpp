@@ -38,7 +38,7 @@ int GrabWindowRegion(const char* path, WindowId target, int x, int y, int w, int
 bool GrabFrame(const std::string& name, WindowId target, int x, int y, int w, int h,
                ScreenBitmap& frame, std::string& error) {
     std::string why;
-    if (!CheckGrabSize(w, h, why) || !Platform().GrabWindowPixels(target, x, y, w, h, frame, why)) {
+    if (!CheckGrabSize(w, h, why) || !Desktop().GrabWindowPixels(target, x, y, w, h, frame, why)) {
         error = "cannot grab the target window for " + name + ": " + why;
         return false;
     }

@@ -44,9 +44,9 @@ bool CConfigDlg::OnInitDialog() {
     CheckDlgButton(IDC_AUTOPAUSE, app.m_bAutoPause != 0);
     CheckDlgButton(IDC_RUN_LOG, app.m_bRunLog != 0);
     // Before this dialog shows: the window the user had in front when pressing Cfg.
-    m_showTarget = Platform().GetLastForeignWindow();
+    m_showTarget = Desktop().GetLastForeignWindow();
     // Where the desktop cannot do them (sway), the rectangle is typed.
-    const bool canPick = Platform().CanPickAndShow();
+    const bool canPick = Desktop().CanPickAndShow();
     EnableDlgItem(IDC_PICK, canPick);
     EnableDlgItem(IDC_SHOW, canPick);
 
@@ -161,7 +161,7 @@ void CConfigDlg::OnPick() {
     ShowWindow(false);
     PickedDrag drag;
     std::string error;
-    const bool dragged = Platform().PickDrag(drag, error);
+    const bool dragged = Desktop().PickDrag(drag, error);
     ShowWindow(true);
     if (!dragged) {
         if (!error.empty()) {
@@ -171,7 +171,7 @@ void CConfigDlg::OnPick() {
     }
     const int w = std::abs(drag.releaseX - drag.pressX);
     const int h = std::abs(drag.releaseY - drag.pressY);
-    if (drag.window == kNoWindow || Platform().IsOwnWindow(drag.window) || w == 0 || h == 0) {
+    if (drag.window == kNoWindow || Desktop().IsOwnWindow(drag.window) || w == 0 || h == 0) {
         return;
     }
     SetDlgItemText(IDC_X, FormatByPicture(std::min(drag.pressX, drag.releaseX), ""));
@@ -190,8 +190,8 @@ void CConfigDlg::OnShow() {
         return;
     }
     m_outline = m_showTarget != kNoWindow
-                    ? Platform().ShowOutline(m_showTarget, TextToInt(GetDlgItemText(IDC_X)),
-                                             TextToInt(GetDlgItemText(IDC_Y)), w, h)
+                    ? Desktop().ShowOutline(m_showTarget, TextToInt(GetDlgItemText(IDC_X)),
+                                            TextToInt(GetDlgItemText(IDC_Y)), w, h)
                     : nullptr;
     if (!m_outline) {
         AfxMessageBox("There is no window to show the rectangle on: activate the window to "

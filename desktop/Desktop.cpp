@@ -1,27 +1,20 @@
 #include "desktop/Desktop.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-IPlatform* g_platform = nullptr;
+IDesktop* g_desktop = nullptr;
 }
 
-IPlatform& Platform() {
-    if (g_platform == nullptr) {
-        std::fputs("layercopier: no platform backend installed\n", stderr);
+IDesktop& Desktop() {
+    if (g_desktop == nullptr) {
+        std::fputs("layercopier: no desktop installed\n", stderr);
         std::abort();
     }
-    return *g_platform;
+    return *g_desktop;
 }
 
-void SetPlatform(IPlatform* platform) {
-    g_platform = platform;
-}
-
-std::int64_t IPlatform::MonotonicMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+void SetDesktop(IDesktop* desktop) {
+    g_desktop = desktop;
 }

@@ -1,5 +1,7 @@
-// The platform layer: everything the program needs from the system it runs on. The program's
-// logic talks only to this interface; desktop/x11, ui/fltk, desktop/win32 and the sim implement it.
+// The desktop face of the system: the windows of other applications (foreground, title, outer
+// frame, grab, keys, watch, pick, show). The program's logic talks only to this interface;
+// desktop/x11, desktop/sway, desktop/win32 and desktop/sim implement it. Our own windows are the
+// UI face's (ui/Ui.h).
 #pragma once
 
 #include <cstddef>
@@ -25,8 +27,6 @@ constexpr std::int64_t kMaxGrabPixels = std::int64_t{1} << 28;
 constexpr char kTargetGoneError[] =
     "the target window has been closed: press Start! and click onto the window to capture";
 
-enum class MessageBoxIcon { Information, Error };
-
 // What the user dragged during a pick: the window under the press, and the points where the
 // button went down and up, in pixels from that window's outer top-left corner (frame included,
 // as GrabWindowPixels counts). The window is kNoWindow when the press was on no window.
@@ -44,8 +44,12 @@ public:
     virtual ~IOutline() = default;
 };
 
-// The desktop face: other applications' windows. A backend may give only this face (sway's) and
-// leave our own windows to another (FLTK under XWayland); the composition root pairs them.
+// How a desktop has the UI's event loop read one of its connections: `pump` runs whenever fd may
+// be read and before each wait, while the result lives. The entry point gives the UI's.
+using EventPump = std::function<std::shared_ptr<void>(int fd, std::function<void()> pump)>;
+
+// Other applications' windows. A desktop leaves our own windows to the UI face (FLTK under
+// XWayland on sway); the entry point pairs the two.
 class IDesktop {
 public:
     virtual ~IDesktop() = default;
@@ -127,33 +131,12 @@ public:
     // Something the user must know before a run on this desktop (one that lets no program read
     // or key other windows, say); empty when there is nothing to say.
     virtual std::string DesktopNotice() { return {}; }
-};
 
-// Both faces: the desktop above, and our own windows and the process below.
-class IPlatform : public IDesktop {
-public:
-    // The process.
-    // Milliseconds on a clock that only goes forward, from any start.
-    virtual std::int64_t MonotonicMs();
-    // Text as this system's windows and paths hold it, in UTF-8 (the same text where they
-    // hold UTF-8 already).
-    virtual std::string TextToUtf8(const std::string& text) { return text; }
-    virtual std::string GetModuleFileName() = 0;
-    virtual std::string GetCurrentDirectory() = 0;
-    // The user's home directory from the password database; empty when unknown.
-    virtual std::string GetUserHomeDirectory() = 0;
-
-    // Our own windows.
     // Whether the window is one of this program's own: a dialog (the main window, the
     // configuration dialog) or a message box. Told by the window's identity, never its title.
     virtual bool IsOwnWindow(WindowId window) = 0;
-    virtual std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
-                                                          const DialogTemplate& dialog) = 0;
-    // A modal message box with one OK button; other windows' timers keep firing meanwhile.
-    virtual void MessageBox(const std::string& text, const std::string& caption,
-                            MessageBoxIcon icon) = 0;
 };
 
-// The backend in use. The executable's entry and the tests install one before anything else.
-IPlatform& Platform();
-void SetPlatform(IPlatform* platform);
+// The desktop in use. The executable's entry and the tests install one before anything else.
+IDesktop& Desktop();
+void SetDesktop(IDesktop* desktop);

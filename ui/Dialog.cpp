@@ -1,13 +1,13 @@
 #include "ui/Dialog.h"
 
-#include "desktop/Desktop.h"
+#include "ui/Ui.h"
 #include "ui/WinApp.h"
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
     : m_template(dialogTemplate), m_parent(parent) {}
 
 int CDialog::DoModal() {
-    std::unique_ptr<IDialogPeer> peer = Platform().CreateDialogPeer(*this, m_template);
+    std::unique_ptr<IDialogPeer> peer = Ui().CreateDialogPeer(*this, m_template);
     if (!peer) {
         return -1;
     }

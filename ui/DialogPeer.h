@@ -50,6 +50,6 @@ public:
     // window through IDCANCEL, the rest is ignored).
     virtual void DefaultSysCommand(unsigned command) = 0;
 
-    // The backend's own name for the window, as IPlatform::GetForegroundWindow reports it.
+    // The backend's own name for the window, as IDesktop::GetForegroundWindow reports it.
     virtual WindowId GetWindowId() const = 0;
 };

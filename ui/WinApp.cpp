@@ -37,7 +37,7 @@ int AfxWinMain() {
         return 1;
     }
     if (app->m_pszAppName.empty()) {
-        app->m_pszAppName = FileTitleOf(Platform().GetModuleFileName());
+        app->m_pszAppName = FileTitleOf(Ui().GetModuleFileName());
     }
     app->InitInstance();
     return 0;
@@ -45,5 +45,5 @@ int AfxWinMain() {
 
 void AfxMessageBox(const std::string& text, MessageBoxIcon icon) {
     CWinApp* app = AfxGetApp();
-    Platform().MessageBox(text, app != nullptr ? app->m_pszAppName : std::string(), icon);
+    Ui().MessageBox(text, app != nullptr ? app->m_pszAppName : std::string(), icon);
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "desktop/Desktop.h"
+#include "ui/Ui.h"
 
 class CWnd;
 

@@ -1,11 +1,22 @@
-// Owners of the Win32 handles the backend makes: each gives its handle back the way the system
+// Owners of the Win32 handles the faces make: each gives its handle back the way the system
 // asks for that kind, on every path.
 #pragma once
 
 #include "base/win32/Win32Api.h"
 
+#include <cstdint>
 #include <memory>
 #include <type_traits>
+
+#include "base/Types.h"
+
+// A window as the layers name it (WindowId), and back.
+inline HWND ToHwnd(WindowId window) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
+}
+inline WindowId ToWindowId(HWND window) {
+    return static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(window));
+}
 
 struct MemoryDcDeleter {
     void operator()(HDC dc) const { DeleteDC(dc); }

@@ -8,7 +8,8 @@
 #include "base/Keys.h"
 #include "desktop/sway/SwayWatch.h"
 
-SwayDesktop::SwayDesktop(FdPump pump) : m_pump(std::move(pump)) {}
+SwayDesktop::SwayDesktop(EventPump pump, std::function<bool(std::uint64_t)> isOwnX11Window)
+    : m_pump(std::move(pump)), m_isOwnX11Window(std::move(isOwnX11Window)) {}
 
 SwayDesktop::~SwayDesktop() = default;
 
@@ -129,12 +130,11 @@ std::unique_ptr<IOutline> SwayDesktop::ShowOutline(WindowId, int, int, int, int)
     return nullptr;
 }
 
-bool SwayDesktop::IsOwnWindow(WindowId window,
-                              const std::function<bool(std::uint64_t)>& isOwnX11Window) {
+bool SwayDesktop::IsOwnWindow(WindowId window) {
     const std::optional<SwayView> view = FindView(window);
     if (!view) {
         return false;
     }
     return view->pid == static_cast<int>(getpid()) ||
-           (view->x11Window != 0 && isOwnX11Window(view->x11Window));
+           (view->x11Window != 0 && m_isOwnX11Window(view->x11Window));
 }

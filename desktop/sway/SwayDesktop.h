@@ -17,11 +17,9 @@
 
 class SwayDesktop : public IDesktop {
 public:
-    // Runs `pump` from the UI's event loop while the result lives: whenever fd may be read and
-    // before each wait. Watches read their connections that way.
-    using FdPump = std::function<std::shared_ptr<void>(int fd, std::function<void()> pump)>;
-
-    explicit SwayDesktop(FdPump pump);
+    // pump: how the UI's event loop reads a watch's connections. isOwnX11Window tells the X
+    // windows the UI face shows for us (our windows are XWayland views here).
+    SwayDesktop(EventPump pump, std::function<bool(std::uint64_t)> isOwnX11Window);
     ~SwayDesktop() override;
 
     // Whether this session looks like sway: WAYLAND_DISPLAY and SWAYSOCK set.
@@ -49,14 +47,15 @@ public:
 
     // Whether the view is one of this process's windows: by pid, or, for an XWayland view,
     // by the UI face's knowledge of its X window.
-    bool IsOwnWindow(WindowId window, const std::function<bool(std::uint64_t)>& isOwnX11Window);
+    bool IsOwnWindow(WindowId window) override;
     // The view as the tree holds it now; nothing when it is gone.
     std::optional<SwayView> FindView(WindowId window);
 
 private:
     std::optional<std::vector<SwayView>> Views();
 
-    FdPump m_pump;
+    EventPump m_pump;
+    std::function<bool(std::uint64_t)> m_isOwnX11Window;
     SwayIpc m_ipc;
     std::string m_socketPath;
     WaylandConnection m_wayland;

@@ -18,7 +18,7 @@ SwayWatch::~SwayWatch() {
     m_frame.reset();
 }
 
-bool SwayWatch::Open(const std::string& socketPath, const WatchArea& area, const FdPump& pump) {
+bool SwayWatch::Open(const std::string& socketPath, const WatchArea& area, const EventPump& pump) {
     std::string error;
     if (!m_ipc.Connect(socketPath, error) || !m_ipc.Subscribe("[\"window\"]") ||
         !m_wayland.Open(error)) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/Desktop.h"
 #include "desktop/WindowWatch.h"
 #include "desktop/sway/ScreencopyFrame.h"
 #include "desktop/sway/SwayIpc.h"
@@ -16,14 +17,12 @@
 
 class SwayWatch : public IWindowWatch {
 public:
-    using FdPump = std::function<std::shared_ptr<void>(int fd, std::function<void()> pump)>;
-
     // outerX, outerY: the view's outer top-left corner in layout coordinates.
     SwayWatch(std::int64_t view, int outerX, int outerY, WindowChanged changed);
     ~SwayWatch() override;
 
     // False when sway or the compositor cannot be reached.
-    bool Open(const std::string& socketPath, const WatchArea& area, const FdPump& pump);
+    bool Open(const std::string& socketPath, const WatchArea& area, const EventPump& pump);
 
     void SetArea(const WatchArea& area) override;
     bool Flush() override;

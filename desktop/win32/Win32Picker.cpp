@@ -7,7 +7,6 @@
 #include "base/win32/Win32Handles.h"
 #include "base/win32/Win32Text.h"
 #include "desktop/win32/Win32Outline.h"
-#include "desktop/win32/Win32Platform.h"
 #include "desktop/win32/Win32WindowClass.h"
 
 namespace {
@@ -67,7 +66,7 @@ void PickState::Follow(POINT at) {
 }
 
 void PickState::Release(POINT at) {
-    drag->window = target != nullptr ? Win32Platform::ToWindowId(target) : kNoWindow;
+    drag->window = target != nullptr ? ToWindowId(target) : kNoWindow;
     drag->pressX = press.x - targetRect.left;
     drag->pressY = press.y - targetRect.top;
     drag->releaseX = at.x - targetRect.left;

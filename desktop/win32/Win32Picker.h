@@ -17,7 +17,7 @@ class Win32Picker {
 public:
     explicit Win32Picker(HINSTANCE instance) : m_instance(instance) {}
 
-    // See IPlatform::PickDrag.
+    // See IDesktop::PickDrag.
     bool Pick(PickedDrag& drag, std::string& error);
 
 private:

@@ -15,7 +15,7 @@
 class Win32ScreenGrabber {
 public:
     // w x h pixels at (x, y) from the window's outer top-left corner; w and h are within
-    // IPlatform's grab limits. False with the reason in error when the window is gone
+    // IDesktop's grab limits. False with the reason in error when the window is gone
     // (kTargetGoneError) or a step fails (the system's reason).
     bool Grab(HWND window, int x, int y, int w, int h, ScreenBitmap& frame, std::string& error);
 

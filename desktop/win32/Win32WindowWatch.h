@@ -1,4 +1,4 @@
-// A watch on a window of another process (IPlatform::WatchWindow) that does not look at it all
+// A watch on a window of another process (IDesktop::WatchWindow) that does not look at it all
 // the time. The title comes from the system: a WinEvent hook, out of context, tells of every
 // name change of the target's thread through our own message loop; each look compares the title
 // too, for a system that sends no such event (Wine 8). Pixels have no event at all,

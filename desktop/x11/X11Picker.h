@@ -29,7 +29,7 @@ public:
 
     X11Picker(Display* display, Window root, TargetFinder findTarget, PassOn passOn);
 
-    // See IPlatform::PickDrag. A signal that interrupts the wait (SIGTERM, SIGINT) cancels the
+    // See IDesktop::PickDrag. A signal that interrupts the wait (SIGTERM, SIGINT) cancels the
     // pick, so that the program can go on to serve it.
     bool Pick(PickedDrag& drag, std::string& error);
 

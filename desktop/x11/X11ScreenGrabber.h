@@ -34,7 +34,7 @@ public:
     X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
 
     // w x h pixels at (x, y) of the root window in the display's format; parts outside the
-    // screen are black. w and h are within IPlatform's grab limits. frame stays valid until the
+    // screen are black. w and h are within IDesktop's grab limits. frame stays valid until the
     // next grab. False with the reason in error.
     bool Grab(long x, long y, int w, int h, ScreenBitmap& frame, std::string& error);
     // The same from another drawable: parts outside it are black.

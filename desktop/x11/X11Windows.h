@@ -53,13 +53,13 @@ public:
     // Why the last grab came from the screen; empty when it came from the window's own pixels.
     std::string ScreenGrabReason() const;
 
-    // IPlatform::PickDrag on this connection; the window is the client of the top-level under
+    // IDesktop::PickDrag on this connection; the window is the client of the top-level under
     // the press, its origin the one GrabWindowPixels uses. Panels, docks, the desktop and
     // override-redirect windows (menus, tooltips) are no window.
     bool PickDrag(PickedDrag& drag, std::string& error);
-    // IPlatform::ShowOutline: override-redirect bars on this connection.
+    // IDesktop::ShowOutline: override-redirect bars on this connection.
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h);
-    // IPlatform::GetLastForeignWindow: the topmost viewable client, in the window manager's
+    // IDesktop::GetLastForeignWindow: the topmost viewable client, in the window manager's
     // stacking order (_NET_CLIENT_LIST_STACKING) when it keeps one, else the root's, that is
     // neither ours (isOwn) nor a panel, dock or desktop.
     WindowId GetLastForeignWindow(const std::function<bool(WindowId)>& isOwn);
@@ -67,7 +67,7 @@ public:
     // Whether grabs go through shared memory; false on a remote display or before Open.
     bool UsesSharedMemory() const;
 
-    // Watching one window (IPlatform::WatchWindow). Watch starts it, in place of any earlier
+    // Watching one window (IDesktop::WatchWindow). Watch starts it, in place of any earlier
     // one; false when the server has no DAMAGE extension or the window is gone. While it
     // lasts, grabs of the window take its frame's place from events instead of asking.
     bool Watch(WindowId window, const WatchArea& area, WindowChanged changed);

@@ -1,6 +1,5 @@
-// The Linux entry point: opens the display, installs the X11 backend (or, on sway, the X11
-// backend for our own windows and the sway backend for the others) and runs the one
-// application object.
+// The Linux entry point: opens the display, pairs the FLTK UI with the desktop it runs on (sway
+// read through the compositor, else X11), installs both and runs the one application object.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,8 +8,7 @@
 
 #include "app/CaptureApp.h"
 #include "app/CommandLine.h"
-#include "desktop/x11/X11Platform.h"
-#include "main/linux/ComposedPlatform.h"
+#include "desktop/x11/X11Desktop.h"
 #include "ui/WinApp.h"
 #include "ui/fltk/FltkConnectionPump.h"
 #include "ui/fltk/FltkQuitSignals.h"
@@ -49,38 +47,34 @@ int main(int argc, char** argv) {
     // Names the application object, so that the linker keeps it and it exists from here on.
     CCaptureApp& app = CaptureApp();
 
-    X11Platform x11;
+    FltkUi ui;
+    const auto isOwnX11Window = [&ui](WindowId window) { return ui.IsOwnWindow(window); };
+    X11Desktop x11(&FltkConnectionPump::Start, isOwnX11Window);
     std::string error;
-    if (!x11.Open(error)) {
+    if (!ui.Open(error) || !x11.Open(error)) {
         std::fprintf(stderr, "layercopier: %s\n", error.c_str());
         return 1;
     }
-    IPlatform* platform = &x11;
+    IDesktop* desktop = &x11;
 
 #ifdef LC_WITH_SWAY
     // On sway other windows come from the compositor; our own stay X11 windows (XWayland).
     std::unique_ptr<SwayDesktop> sway;
-    std::unique_ptr<ComposedPlatform> composed;
     if (SwayDesktop::InSwaySession()) {
-        sway = std::make_unique<SwayDesktop>([](int fd, std::function<void()> pump) {
-            return std::shared_ptr<void>(std::make_shared<FltkConnectionPump>(fd, std::move(pump)));
-        });
+        sway = std::make_unique<SwayDesktop>(&FltkConnectionPump::Start, isOwnX11Window);
         if (sway->Open(error)) {
-            composed = std::make_unique<ComposedPlatform>(x11, *sway, [&](WindowId window) {
-                return sway->IsOwnWindow(
-                    window, [&](std::uint64_t x11Window) { return x11.IsOwnWindow(x11Window); });
-            });
-            platform = composed.get();
+            desktop = sway.get();
         } else {
             std::fprintf(stderr, "layercopier: sway: %s\n", error.c_str());
             sway.reset();
         }
     }
 #endif
-    if (platform == &x11 && OnWaylandDesktop()) {
+    if (desktop == &x11 && OnWaylandDesktop()) {
         x11.SetDesktopNotice(kWaylandNotice);
     }
-    SetPlatform(platform);
+    SetUi(&ui);
+    SetDesktop(desktop);
 
     // A vanished X server ends the process from inside Xlib; the settings are saved first.
     FltkUi::SetDisplayLostHandler([&app] { app.ExchangeSettings(false); });
@@ -88,6 +82,7 @@ int main(int argc, char** argv) {
 
     const int status = AfxWinMain();
     FltkUi::SetDisplayLostHandler(nullptr);
-    SetPlatform(nullptr);
+    SetDesktop(nullptr);
+    SetUi(nullptr);
     return status;
 }

@@ -1,10 +1,12 @@
-// The Windows entry point: installs the Win32 backend and runs the one application object.
-#include "base/win32/Win32Api.h"
+// The Windows entry point: pairs the Win32 UI with the Win32 desktop, installs both and runs the
+// one application object.
+#include "ui/win32/Win32UiApi.h"
 
 #include "app/CaptureApp.h"
-#include "desktop/win32/Win32Platform.h"
+#include "desktop/win32/Win32Desktop.h"
 #include "res/resource.h"
 #include "ui/WinApp.h"
+#include "ui/win32/Win32Ui.h"
 
 // res/win32/layercopier.rc writes these numbers out, since windres cannot read resource.h.
 static_assert(IDR_MAINFRAME == 128, "layercopier.rc names the icon 128");
@@ -13,9 +15,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Names the application object, so that the linker keeps it and it exists from here on.
     CaptureApp();
 
-    Win32Platform platform(instance);
-    SetPlatform(&platform);
+    Win32Ui ui(instance);
+    Win32Desktop desktop(instance);
+    SetUi(&ui);
+    SetDesktop(&desktop);
     const int status = AfxWinMain();
-    SetPlatform(nullptr);
+    SetDesktop(nullptr);
+    SetUi(nullptr);
     return status;
 }

@@ -13,14 +13,14 @@
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
-#include "desktop/sim/SimPlatform.h"
 #include "res/resource.h"
 #include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 template <class Base = ::testing::Test> class SimMainWindowTest : public Base {
 protected:
     void SetUp() override {
-        SetPlatform(&sim);
+        SetSimPlatform(&sim);
         app.SetDefaults();
         app.m_sImgBase = dir / "f";
         app.m_nImgType = IMAGE_TYPE_BMP;
@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override {
         sim.SetModalScript(nullptr);
-        SetPlatform(nullptr);
+        SetSimPlatform(nullptr);
     }
 
     // Opens the main window; `user` acts while it is open. The window is closed afterwards

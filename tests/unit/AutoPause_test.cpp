@@ -12,9 +12,9 @@
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
-#include "desktop/sim/SimPlatform.h"
 #include "res/resource.h"
 #include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 

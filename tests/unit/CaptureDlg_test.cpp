@@ -15,9 +15,9 @@
 #include "app/CaptureApp.h"
 #include "base/Keys.h"
 #include "capture/CaptureDlg.h"
-#include "desktop/sim/SimPlatform.h"
 #include "res/resource.h"
 #include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 

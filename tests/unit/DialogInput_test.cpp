@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "desktop/sim/SimPlatform.h"
 #include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 
@@ -56,10 +56,10 @@ public:
 
 class DialogInputTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetPlatform(&sim); }
+    void SetUp() override { SetSimPlatform(&sim); }
     void TearDown() override {
         sim.SetModalScript(nullptr);
-        SetPlatform(nullptr);
+        SetSimPlatform(nullptr);
     }
     // Runs the dialog until the script returns, the script acting on the open dialog.
     void Run(RecordingDialog& dialog, const std::function<void(SimDialogPeer&)>& script) {

@@ -11,8 +11,8 @@
 #include "PngDecode.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
-#include "desktop/sim/SimPlatform.h"
 #include "imaging/PngFile.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
 class GrabWindowRegionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetPlatform(&sim);
+        SetSimPlatform(&sim);
         savedType = CaptureApp().m_nImgType;
         savedQuality = CaptureApp().m_nJpgQuality;
         CaptureApp().m_nImgType = IMAGE_TYPE_BMP;
@@ -59,7 +59,7 @@ protected:
     void TearDown() override {
         CaptureApp().m_nImgType = savedType;
         CaptureApp().m_nJpgQuality = savedQuality;
-        SetPlatform(nullptr);
+        SetSimPlatform(nullptr);
     }
     std::uint32_t WindowPixel(int x, int y) { return sim.Window(target).pixels[y * 64 + x]; }
 

@@ -17,10 +17,10 @@
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
-#include "desktop/sim/SimPlatform.h"
 #include "document/PdfDocument.h"
 #include "res/resource.h"
 #include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 

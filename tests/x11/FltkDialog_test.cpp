@@ -339,7 +339,7 @@ TEST(FltkDialogTimers, KeepFiringWhileANestedDialogAndAMessageBoxAreOpen) {
         .Then([&] {
             ticksAtBox = outer.CountTicks(1);
             boxScript.Start();
-            Platform().MessageBox("Line one\nLine two", "Box", MessageBoxIcon::Information);
+            Ui().MessageBox("Line one\nLine two", "Box", MessageBoxIcon::Information);
             ticksAfterBox = outer.CountTicks(1);
         })
         .Then([&] { outer.EndDialog(0); });
@@ -614,7 +614,7 @@ TEST_P(FltkQuit, SignalClosesTheOpenMessageBoxAndCancelsTheDialog) {
     Script script;
     WaitShown(script, dialog).Then([&] {
         boxScript.Start();
-        Platform().MessageBox("Waiting for a signal", "Box", MessageBoxIcon::Error);
+        Ui().MessageBox("Waiting for a signal", "Box", MessageBoxIcon::Error);
         boxReturned = true;
     });
 

@@ -14,7 +14,9 @@
 #include "app/CaptureApp.h"
 #include "capture/GrabWindowRegion.h"
 #include "desktop/Desktop.h"
-#include "desktop/x11/X11Platform.h"
+#include "desktop/x11/X11Desktop.h"
+#include "ui/fltk/FltkConnectionPump.h"
+#include "ui/fltk/FltkUi.h"
 
 using namespace x11test;
 using sample_target::Rgb;
@@ -165,12 +167,18 @@ protected:
         // The whole backend, FLTK half included, as the program runs it.
         setenv("DISPLAY", m_server->DisplayName().c_str(), 1);
         std::string error;
-        ASSERT_TRUE(m_platform.Open(error)) << error;
-        SetPlatform(&m_platform);
+        ASSERT_TRUE(m_ui.Open(error) && m_desktop.Open(error)) << error;
+        SetUi(&m_ui);
+        SetDesktop(&m_desktop);
     }
-    void TearDown() override { SetPlatform(nullptr); }
+    void TearDown() override {
+        SetDesktop(nullptr);
+        SetUi(nullptr);
+    }
 
-    X11Platform m_platform;
+    FltkUi m_ui;
+    X11Desktop m_desktop{&FltkConnectionPump::Start,
+                         [this](WindowId window) { return m_ui.IsOwnWindow(window); }};
 };
 
 INSTANTIATE_TEST_SUITE_P(, X11GrabWindowRegionTest, testing::Values(24, 16, 8),
@@ -239,8 +247,7 @@ TEST_P(X11GrabWindowRegionTest, PngHoldsTheGrabbedPixelsExactly) {
     const int cy = clientY - 40;
     ScreenBitmap frame;
     std::string reason;
-    ASSERT_TRUE(
-        m_platform.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, reason))
+    ASSERT_TRUE(m_desktop.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, reason))
         << reason;
     EXPECT_EQ(frame.bitsPerPixel, GetParam() == 24 ? 32 : GetParam());
     const std::vector<std::uint8_t> pixels(frame.pixels, frame.pixels + frame.stride * kHeight);

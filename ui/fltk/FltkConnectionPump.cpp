@@ -10,6 +10,10 @@ FltkConnectionPump::FltkConnectionPump(int fd, std::function<void()> pump)
     Fl::add_check(&FltkConnectionPump::BeforeWait, this);
 }
 
+std::shared_ptr<void> FltkConnectionPump::Start(int fd, std::function<void()> pump) {
+    return std::make_shared<FltkConnectionPump>(fd, std::move(pump));
+}
+
 FltkConnectionPump::~FltkConnectionPump() {
     Fl::remove_check(&FltkConnectionPump::BeforeWait, this);
     Fl::remove_fd(m_fd, FL_READ);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 class FltkConnectionPump {
 public:
@@ -11,6 +12,9 @@ public:
     ~FltkConnectionPump();
     FltkConnectionPump(const FltkConnectionPump&) = delete;
     FltkConnectionPump& operator=(const FltkConnectionPump&) = delete;
+
+    // The same, held by the result: the form a desktop takes its event pump in (EventPump).
+    static std::shared_ptr<void> Start(int fd, std::function<void()> pump);
 
 private:
     static void Readable(int fd, void* data);

@@ -4,6 +4,6 @@
 
 #include <string>
 
-#include "desktop/Desktop.h"
+#include "ui/Ui.h"
 
 void RunMessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon);

@@ -80,6 +80,18 @@ bool FltkUi::IsOwnWindow(WindowId window) const {
     return false;
 }
 
+std::string FltkUi::GetModuleFileName() {
+    return ExecutablePath();
+}
+
+std::string FltkUi::GetCurrentDirectory() {
+    return CurrentDirectory();
+}
+
+std::string FltkUi::GetUserHomeDirectory() {
+    return PasswdHomeDirectory();
+}
+
 std::unique_ptr<IDialogPeer> FltkUi::CreateDialogPeer(CDialog& owner,
                                                       const DialogTemplate& dialog) {
     if (fl_display == nullptr) {

@@ -1,16 +1,18 @@
-// Our own windows on FLTK: dialogs built from templates, modal loops, timers, message boxes.
+// The UI face on FLTK (X11, or XWayland): dialogs built from templates, modal loops, timers,
+// message boxes, and the process as POSIX describes it.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "desktop/Desktop.h"
+#include "base/Types.h"
+#include "ui/Ui.h"
 
-class FltkUi {
+class FltkUi : public IUi {
 public:
     FltkUi();
-    ~FltkUi();
+    ~FltkUi() override;
     FltkUi(const FltkUi&) = delete;
     FltkUi& operator=(const FltkUi&) = delete;
 
@@ -20,8 +22,14 @@ public:
 
     // Whether the X window is one that FLTK shows for us: a dialog or a message box.
     bool IsOwnWindow(WindowId window) const;
-    std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner, const DialogTemplate& dialog);
-    void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon);
+
+    std::string GetModuleFileName() override;
+    std::string GetCurrentDirectory() override;
+    std::string GetUserHomeDirectory() override;
+    std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
+                                                  const DialogTemplate& dialog) override;
+    void MessageBox(const std::string& text, const std::string& caption,
+                    MessageBoxIcon icon) override;
 
     // What to do when the X server goes away (the connection breaks): the handler runs once,
     // must not touch any window, and the process then ends with status 1. Without this the

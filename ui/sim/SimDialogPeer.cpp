@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "desktop/sim/SimPlatform.h"
 #include "ui/DialogInput.h"
+#include "ui/sim/SimUi.h"
 
-SimDialogPeer::SimDialogPeer(SimPlatform& platform, CDialog& owner, const DialogTemplate& dialog)
-    : m_platform(platform), m_owner(owner), m_template(dialog), m_id(platform.NewId()),
-      m_caption(dialog.caption), m_style(dialog.style), m_exStyle(dialog.exStyle) {
+SimDialogPeer::SimDialogPeer(SimUi& ui, CDialog& owner, const DialogTemplate& dialog)
+    : m_ui(ui), m_owner(owner), m_template(dialog), m_id(ui.NewId()), m_caption(dialog.caption),
+      m_style(dialog.style), m_exStyle(dialog.exStyle) {
     for (const auto& control : dialog.controls) {
         if (control.id != -1) {
             m_texts[control.id] = control.text;
@@ -18,17 +18,17 @@ SimDialogPeer::SimDialogPeer(SimPlatform& platform, CDialog& owner, const Dialog
 }
 
 SimDialogPeer::~SimDialogPeer() {
-    m_platform.StopTimers(this);
+    m_ui.StopTimers(this);
 }
 
 int SimDialogPeer::RunModal() {
     m_owner.OnInitDialog();
-    m_platform.Opened(this);
+    m_ui.Opened(this);
     if (!m_ended) {
-        m_platform.RunScript(*this);
+        m_ui.RunScript(*this);
     }
-    m_platform.Closed(this);
-    m_platform.StopTimers(this);
+    m_ui.Closed(this);
+    m_ui.StopTimers(this);
     return m_ended ? m_result : -1;
 }
 
@@ -100,11 +100,11 @@ void SimDialogPeer::SetIcon(const IconImage& icon, bool big) {
 }
 
 void SimDialogPeer::SetTimer(unsigned id, int periodMs) {
-    m_platform.StartTimer(this, id, periodMs);
+    m_ui.StartTimer(this, id, periodMs);
 }
 
 void SimDialogPeer::KillTimer(unsigned id) {
-    m_platform.StopTimer(this, id);
+    m_ui.StopTimer(this, id);
 }
 
 void SimDialogPeer::DefaultSysCommand(unsigned command) {

@@ -9,11 +9,11 @@
 #include "ui/Dialog.h"
 #include "ui/DialogPeer.h"
 
-class SimPlatform;
+class SimUi;
 
 class SimDialogPeer : public IDialogPeer {
 public:
-    SimDialogPeer(SimPlatform& platform, CDialog& owner, const DialogTemplate& dialog);
+    SimDialogPeer(SimUi& ui, CDialog& owner, const DialogTemplate& dialog);
     ~SimDialogPeer() override;
 
     // --- What a user does ---
@@ -71,7 +71,7 @@ public:
     static constexpr int kCaptionHeight = 21;
 
 private:
-    SimPlatform& m_platform;
+    SimUi& m_ui;
     CDialog& m_owner;
     const DialogTemplate& m_template;
     WindowId m_id;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/win32/Win32Handles.h"
 #include "base/win32/Win32Text.h"
-#include "desktop/win32/Win32Platform.h"
 #include "ui/win32/Win32DialogTemplate.h"
 #include "ui/win32/Win32Icon.h"
 
@@ -24,7 +24,7 @@ Win32DialogPeer::~Win32DialogPeer() = default;
 
 HWND Win32DialogPeer::OwnerWindow() const {
     const CWnd* owner = m_owner.OwnerWindow();
-    return owner != nullptr ? Win32Platform::ToHwnd(owner->GetSafeHwnd()) : nullptr;
+    return owner != nullptr ? ToHwnd(owner->GetSafeHwnd()) : nullptr;
 }
 
 int Win32DialogPeer::RunModal() {
@@ -295,5 +295,5 @@ void Win32DialogPeer::KillTimer(unsigned id) {
 }
 
 WindowId Win32DialogPeer::GetWindowId() const {
-    return Win32Platform::ToWindowId(m_hwnd);
+    return ToWindowId(m_hwnd);
 }

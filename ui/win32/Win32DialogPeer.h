@@ -3,7 +3,7 @@
 // dispatches the WM_TIMER of every other window of the thread.
 #pragma once
 
-#include "base/win32/Win32Api.h"
+#include "ui/win32/Win32UiApi.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // dialog units of the template's font.
 #pragma once
 
-#include "base/win32/Win32Api.h"
+#include "ui/win32/Win32UiApi.h"
 
 #include <vector>
 

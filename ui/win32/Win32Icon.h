@@ -2,6 +2,8 @@
 // mask for displays that draw without alpha).
 #pragma once
 
+#include "ui/win32/Win32UiApi.h"
+
 #include "base/win32/Win32Handles.h"
 #include "ui/Icon.h"
 

@@ -1,16 +1,16 @@
-// The Windows backend of the platform layer: real Win32 dialogs for our own windows, and the
-// window manager and GDI for the windows of other applications.
+// The Windows desktop face: the window manager and GDI for the windows of other applications.
 #pragma once
 
 #include "base/win32/Win32Api.h"
 
+#include "base/win32/Win32Handles.h"
 #include "desktop/Desktop.h"
 #include "desktop/win32/Win32ScreenGrabber.h"
 
-class Win32Platform : public IPlatform {
+class Win32Desktop : public IDesktop {
 public:
-    // instance: the module whose resources the dialogs are made in.
-    explicit Win32Platform(HINSTANCE instance);
+    // instance: the module the pick's cover and the outline are made in.
+    explicit Win32Desktop(HINSTANCE instance);
 
     WindowId GetForegroundWindow() override;
     std::string GetWindowText(WindowId window) override;
@@ -28,24 +28,7 @@ public:
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override;
 
-    std::string TextToUtf8(const std::string& text) override;
-    std::string GetModuleFileName() override;
-    std::string GetCurrentDirectory() override;
-    // Windows keeps the default output base at "C:\buffer": no home directory is needed.
-    std::string GetUserHomeDirectory() override { return {}; }
-
     bool IsOwnWindow(WindowId window) override;
-    std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
-                                                  const DialogTemplate& dialog) override;
-    void MessageBox(const std::string& text, const std::string& caption,
-                    MessageBoxIcon icon) override;
-
-    static HWND ToHwnd(WindowId window) {
-        return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
-    }
-    static WindowId ToWindowId(HWND window) {
-        return static_cast<WindowId>(reinterpret_cast<std::uintptr_t>(window));
-    }
 
 private:
     // One chord to the window: posted, or as input (with its modifiers, or asInput) while the

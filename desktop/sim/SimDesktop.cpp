@@ -1,4 +1,4 @@
-#include "desktop/sim/SimPlatform.h"
+#include "desktop/sim/SimDesktop.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,16 +6,15 @@
 
 #include "base/Keys.h"
 #include "desktop/GrabBuffer.h"
-#include "ui/sim/SimDialogPeer.h"
 
 // Reports every change of its window that SetTitle and Fill make.
-class SimPlatform::Watch : public IWindowWatch {
+class SimDesktop::Watch : public IWindowWatch {
 public:
-    Watch(SimPlatform& platform, WindowId window, WindowChanged changed)
-        : m_platform(platform), m_window(window), m_changed(std::move(changed)) {
-        m_platform.m_watches.push_back(this);
+    Watch(SimDesktop& desktop, WindowId window, WindowChanged changed)
+        : m_desktop(desktop), m_window(window), m_changed(std::move(changed)) {
+        m_desktop.m_watches.push_back(this);
     }
-    ~Watch() override { std::erase(m_platform.m_watches, this); }
+    ~Watch() override { std::erase(m_desktop.m_watches, this); }
     void SetArea(const WatchArea&) override {}
     // A change is on its way from the moment it is made until the loop reports it.
     bool Flush() override { return std::exchange(m_pending, false); }
@@ -30,18 +29,18 @@ public:
     }
 
 private:
-    SimPlatform& m_platform;
+    SimDesktop& m_desktop;
     WindowId m_window;
     WindowChanged m_changed;
     bool m_pending = false;
 };
 
-SimPlatform::SimPlatform() = default;
-SimPlatform::~SimPlatform() = default;
+SimDesktop::SimDesktop() = default;
+SimDesktop::~SimDesktop() = default;
 
-WindowId SimPlatform::AddWindow(const std::string& title, int width, int height,
-                                std::uint32_t colour) {
-    const WindowId id = NewId();
+WindowId SimDesktop::AddWindow(const std::string& title, int width, int height,
+                               std::uint32_t colour) {
+    const WindowId id = NewWindowId();
     SimWindow& window = m_windows[id];
     window.title = title;
     window.width = width;
@@ -54,13 +53,13 @@ std::string SimWindow::SentKeys() const {
     return DescribeKeys(keys);
 }
 
-std::uint32_t SimPlatform::LayerColour(int layer) {
+std::uint32_t SimDesktop::LayerColour(int layer) {
     // Distinct, easily told apart colours; none is black, which is what off-window parts read.
     return 0x101010u + static_cast<std::uint32_t>(layer) * 0x2F1D0Bu % 0xEFEFEFu;
 }
 
-WindowId SimPlatform::AddLayeredWindow(const std::vector<std::string>& titles, int width,
-                                       int height, int drawDelayMs) {
+WindowId SimDesktop::AddLayeredWindow(const std::vector<std::string>& titles, int width, int height,
+                                      int drawDelayMs) {
     const WindowId id =
         AddWindow(titles.empty() ? "" : titles.front(), width, height, LayerColour(0));
     auto layer = std::make_shared<int>(0);
@@ -78,13 +77,13 @@ WindowId SimPlatform::AddLayeredWindow(const std::vector<std::string>& titles, i
         if (drawDelayMs == 0) {
             Fill(id, colour);
         } else {
-            After(drawDelayMs, [this, id, colour] { Fill(id, colour); });
+            Later(drawDelayMs, [this, id, colour] { Fill(id, colour); });
         }
     };
     return id;
 }
 
-SimWindow& SimPlatform::Window(WindowId id) {
+SimWindow& SimDesktop::Window(WindowId id) {
     const auto it = m_windows.find(id);
     if (it == m_windows.end()) {
         throw std::out_of_range("no such sim window");
@@ -92,21 +91,21 @@ SimWindow& SimPlatform::Window(WindowId id) {
     return it->second;
 }
 
-void SimPlatform::CloseWindow(WindowId id) {
+void SimDesktop::CloseWindow(WindowId id) {
     Window(id).alive = false;
     if (m_foreground == id) {
         m_foreground = kNoWindow;
     }
 }
 
-void SimPlatform::SetForeground(WindowId id) {
+void SimDesktop::SetForeground(WindowId id) {
     m_foreground = id;
     if (m_windows.count(id) != 0) {
         m_lastForeign = id;
     }
 }
 
-bool SimPlatform::PickDrag(PickedDrag& drag, std::string& error) {
+bool SimDesktop::PickDrag(PickedDrag& drag, std::string& error) {
     return m_pickScript && m_pickScript(drag, error);
 }
 
@@ -123,7 +122,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<IOutline> SimPlatform::ShowOutline(WindowId window, int x, int y, int w, int h) {
+std::unique_ptr<IOutline> SimDesktop::ShowOutline(WindowId window, int x, int y, int w, int h) {
     const auto it = m_windows.find(window);
     if (it == m_windows.end() || !it->second.alive) {
         return nullptr;
@@ -132,30 +131,30 @@ std::unique_ptr<IOutline> SimPlatform::ShowOutline(WindowId window, int x, int y
     return std::make_unique<SimOutlineHold>(m_outlines, m_outlines->size() - 1);
 }
 
-WindowId SimPlatform::GetLastForeignWindow() {
+WindowId SimDesktop::GetLastForeignWindow() {
     const auto it = m_windows.find(m_lastForeign);
     return it != m_windows.end() && it->second.alive ? m_lastForeign : kNoWindow;
 }
 
-void SimPlatform::SetTitle(WindowId id, const std::string& title) {
+void SimDesktop::SetTitle(WindowId id, const std::string& title) {
     Window(id).title = title;
     Changed(id);
 }
 
-void SimPlatform::Fill(WindowId id, std::uint32_t colour) {
+void SimDesktop::Fill(WindowId id, std::uint32_t colour) {
     SimWindow& window = Window(id);
     std::fill(window.pixels.begin(), window.pixels.end(), colour);
     Changed(id);
 }
 
-void SimPlatform::Changed(WindowId id) {
+void SimDesktop::Changed(WindowId id) {
     for (Watch* watch : m_watches) {
         if (watch->Window() == id) {
             watch->Changed();
         }
     }
     // Later, from the loop: a real window's change reaches us as an event, never inside a call.
-    After(0, [this, id] {
+    Later(0, [this, id] {
         const std::vector<Watch*> watches = m_watches; // a report may end a watch
         for (Watch* watch : watches) {
             if (watch->Window() == id &&
@@ -166,8 +165,8 @@ void SimPlatform::Changed(WindowId id) {
     });
 }
 
-std::unique_ptr<IWindowWatch> SimPlatform::WatchWindow(WindowId window, const WatchArea&,
-                                                       WindowChanged changed) {
+std::unique_ptr<IWindowWatch> SimDesktop::WatchWindow(WindowId window, const WatchArea&,
+                                                      WindowChanged changed) {
     const auto it = m_windows.find(window);
     if (!m_watchable || it == m_windows.end() || !it->second.alive) {
         return nullptr;
@@ -175,17 +174,16 @@ std::unique_ptr<IWindowWatch> SimPlatform::WatchWindow(WindowId window, const Wa
     return std::make_unique<Watch>(*this, window, std::move(changed));
 }
 
-std::string SimPlatform::GetWindowText(WindowId window) {
-    for (const SimDialogPeer* peer : m_open) {
-        if (peer->GetWindowId() == window) {
-            return peer->GetCaption();
-        }
+std::string SimDesktop::GetWindowText(WindowId window) {
+    const auto own = m_own.find(window);
+    if (own != m_own.end()) {
+        return own->second.title();
     }
     const auto it = m_windows.find(window);
     return it != m_windows.end() && it->second.alive ? it->second.title : std::string();
 }
 
-bool SimPlatform::PostKey(WindowId window, const KeyChord& key, std::string& error) {
+bool SimDesktop::PostKey(WindowId window, const KeyChord& key, std::string& error) {
     const auto it = m_windows.find(window);
     if (it == m_windows.end() || !it->second.alive) {
         error = kTargetGoneError;
@@ -208,17 +206,12 @@ bool SimPlatform::PostKey(WindowId window, const KeyChord& key, std::string& err
     return true;
 }
 
-bool SimPlatform::IsOwnWindow(WindowId window) {
-    const auto isPeer = [window](const SimDialogPeer* peer) {
-        return peer->GetWindowId() == window;
-    };
-    return window != kNoWindow &&
-           (std::find(m_openBoxes.begin(), m_openBoxes.end(), window) != m_openBoxes.end() ||
-            std::any_of(m_open.begin(), m_open.end(), isPeer));
+bool SimDesktop::IsOwnWindow(WindowId window) {
+    return window != kNoWindow && m_own.count(window) != 0;
 }
 
-bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
-                                   std::string& error) {
+bool SimDesktop::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                                  std::string& error) {
     ++m_grabs;
     if (!m_grabFailure.empty()) {
         error = m_grabFailure;
@@ -226,13 +219,12 @@ bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, 
     }
     // One of our own dialogs can be grabbed too: a plain grey face.
     SimWindow dialogFace;
-    for (const SimDialogPeer* peer : m_open) {
-        if (peer->GetWindowId() == window) {
-            const Rect rect = peer->GetWindowRect();
-            dialogFace.width = rect.Width();
-            dialogFace.height = rect.Height();
-            dialogFace.pixels.assign(static_cast<size_t>(rect.Width() * rect.Height()), 0xC0C0C0);
-        }
+    const auto own = m_own.find(window);
+    if (own != m_own.end() && own->second.rect) {
+        const Rect rect = own->second.rect();
+        dialogFace.width = rect.Width();
+        dialogFace.height = rect.Height();
+        dialogFace.pixels.assign(static_cast<size_t>(rect.Width() * rect.Height()), 0xC0C0C0);
     }
     const auto it = m_windows.find(window);
     const bool isDialog = dialogFace.width > 0;
@@ -295,106 +287,8 @@ bool SimPlatform::GrabWindowPixels(WindowId window, int x, int y, int w, int h, 
     return true;
 }
 
-std::unique_ptr<IDialogPeer> SimPlatform::CreateDialogPeer(CDialog& owner,
-                                                           const DialogTemplate& dialog) {
-    return std::make_unique<SimDialogPeer>(*this, owner, dialog);
-}
-
-void SimPlatform::MessageBox(const std::string& text, const std::string& caption,
-                             MessageBoxIcon icon) {
-    const WindowId foregroundBefore = m_foreground;
-    const WindowId box = NewId();
-    m_openBoxes.push_back(box);
-    m_foreground = box;
-    m_boxes.push_back({box, text, caption, icon});
-    if (m_boxScript) {
-        const SimMessageBox shown = m_boxes.back(); // a nested box may move the vector
-        m_boxScript(shown);
-    }
-    m_openBoxes.pop_back();
-    if (m_foreground == box) {
-        m_foreground = foregroundBefore;
-    }
-}
-
-void SimPlatform::Advance(std::int64_t ms) {
-    const std::int64_t end = m_now + ms;
-    for (;;) {
-        const auto earlier = [](const auto& a, const auto& b) {
-            return a.due != b.due ? a.due < b.due : a.order < b.order;
-        };
-        auto next = std::min_element(m_timers.begin(), m_timers.end(), earlier);
-        const auto action = std::min_element(m_actions.begin(), m_actions.end(), earlier);
-        if (action != m_actions.end() && action->due <= end &&
-            (next == m_timers.end() || earlier(*action, *next))) {
-            m_now = action->due;
-            const std::function<void()> run = std::move(action->run);
-            m_actions.erase(action);
-            run();
-            continue;
-        }
-        if (next == m_timers.end() || next->due > end) {
-            break;
-        }
-        m_now = next->due;
-        next->due += next->period;
-        next->order = m_timerOrder++;
-        SimDialogPeer* peer = next->peer;
-        const unsigned id = next->id;
-        peer->Owner().OnTimer(id);
-    }
-    m_now = end;
-}
-
-void SimPlatform::After(std::int64_t ms, std::function<void()> action) {
-    m_actions.push_back({m_now + ms, m_timerOrder++, std::move(action)});
-}
-
-void SimPlatform::StartTimer(SimDialogPeer* peer, unsigned id, int period) {
-    StopTimer(peer, id);
-    m_timers.push_back({peer, id, period, m_now + period, m_timerOrder++});
-}
-
-void SimPlatform::StopTimer(SimDialogPeer* peer, unsigned id) {
-    std::erase_if(m_timers, [&](const Timer& t) { return t.peer == peer && t.id == id; });
-}
-
-void SimPlatform::StopTimers(SimDialogPeer* peer) {
-    std::erase_if(m_timers, [&](const Timer& t) { return t.peer == peer; });
-}
-
-const SimPlatform::Timer* SimPlatform::FindTimer(const CWnd& window, unsigned id) const {
-    for (const Timer& t : m_timers) {
-        if (&t.peer->Owner() == &window && t.id == id) {
-            return &t;
-        }
-    }
-    return nullptr;
-}
-
-bool SimPlatform::TimerRunning(const CWnd& window, unsigned id) const {
-    return FindTimer(window, id) != nullptr;
-}
-
-int SimPlatform::TimerPeriod(const CWnd& window, unsigned id) const {
-    const Timer* t = FindTimer(window, id);
-    return t != nullptr ? t->period : -1;
-}
-
-void SimPlatform::Opened(SimDialogPeer* peer) {
-    m_open.push_back(peer);
-    m_foreground = peer->GetWindowId();
-}
-
-void SimPlatform::Closed(SimDialogPeer* peer) {
-    std::erase(m_open, peer);
-    if (m_foreground == peer->GetWindowId()) {
-        m_foreground = m_open.empty() ? kNoWindow : m_open.back()->GetWindowId();
-    }
-}
-
-void SimPlatform::RunScript(SimDialogPeer& peer) {
-    if (m_script) {
-        m_script(peer);
+void SimDesktop::Later(std::int64_t ms, std::function<void()> action) {
+    if (m_schedule) {
+        m_schedule(ms, std::move(action));
     }
 }

@@ -1,5 +1,7 @@
-// An in-memory platform for tests: foreign windows with titles, pixels and key reactions, our own
-// dialogs with in-memory controls, and timers driven by the test's own clock.
+// An in-memory desktop for tests: windows of other applications with titles, pixels and key
+// reactions, the foreground, picks and outlines. Our own windows appear on it too: the sim UI
+// shows its dialogs and message boxes here (ShowOwnWindow), as a real UI's windows are windows
+// of the real desktop.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Types.h"
 #include "desktop/Desktop.h"
-#include "ui/Wnd.h"
-
-class SimDialogPeer;
 
 // A window of another application.
 struct SimWindow {
@@ -39,17 +39,17 @@ struct SimOutline {
     bool shown = true; // until the program lets it go
 };
 
-struct SimMessageBox {
-    WindowId window = kNoWindow; // the foreground window while the box is open
-    std::string text;
-    std::string caption;
-    MessageBoxIcon icon = MessageBoxIcon::Information;
+// One of our own windows as the desktop sees it: its title, and its outer rectangle for grabs
+// (none: it cannot be grabbed, as a message box here).
+struct SimOwnWindow {
+    std::function<std::string()> title;
+    std::function<Rect()> rect;
 };
 
-class SimPlatform : public IPlatform {
+class SimDesktop : public IDesktop {
 public:
-    SimPlatform();
-    ~SimPlatform() override;
+    SimDesktop();
+    ~SimDesktop() override;
 
     // --- Foreign windows ---
     WindowId AddWindow(const std::string& title, int width = 640, int height = 480,
@@ -76,34 +76,22 @@ public:
     void SetDisplayDepth(int bitsPerPixel) { m_depth = bitsPerPixel; }
     // Every later grab fails with this reason (empty: grabs work again).
     void FailGrabs(const std::string& reason) { m_grabFailure = reason; }
-
-    // --- Clock and timers ---
-    std::int64_t Now() const { return m_now; }
-    std::int64_t MonotonicMs() override { return m_now; }
-    // Moves the clock forward, firing every timer and running every action that falls due, in
-    // time order.
-    void Advance(std::int64_t ms);
-    // Runs the action ms from now, as the event loop would.
-    void After(std::int64_t ms, std::function<void()> action);
     // How many grabs have been made so far.
     int GrabCount() const { return m_grabs; }
-    bool TimerRunning(const CWnd& window, unsigned id) const;
-    // Period of a running timer, or -1.
-    int TimerPeriod(const CWnd& window, unsigned id) const;
 
-    // --- Our own dialogs ---
-    // Called with each dialog once it is initialised and shown, inside its RunModal. The
-    // dialog ends when the script calls EndModal (through the program); when the script returns
-    // without that, RunModal returns -1.
-    void SetModalScript(std::function<void(SimDialogPeer&)> script) {
-        m_script = std::move(script);
-    }
-    const std::vector<SimMessageBox>& MessageBoxes() const { return m_boxes; }
-    // Runs while a message box is open (the box closes when it returns). The box is the
-    // foreground window meanwhile, as a real one is once it shows.
-    void SetMessageBoxScript(std::function<void(const SimMessageBox&)> script) {
-        m_boxScript = std::move(script);
-    }
+    // --- The event loop the desktop's changes arrive on ---
+    // Runs an action ms from now on the UI's loop; the sim UI sets it. Without one, changes
+    // reach no watch.
+    using Schedule = std::function<void(std::int64_t ms, std::function<void()> action)>;
+    void SetSchedule(Schedule schedule) { m_schedule = std::move(schedule); }
+
+    // --- Our own windows, as the sim UI shows them ---
+    WindowId NewWindowId() { return m_nextId++; }
+    void ShowOwnWindow(WindowId id, SimOwnWindow window) { m_own[id] = std::move(window); }
+    void HideOwnWindow(WindowId id) { m_own.erase(id); }
+    // Brings one of our own windows to the front, or gives the front back to the window that
+    // had it (SetForeground, by contrast, is the user activating another application).
+    void Activate(WindowId id) { m_foreground = id; }
 
     // --- Picking ---
     // Plays the user's part in PickDrag: fills the drag and returns true, or returns false
@@ -120,12 +108,7 @@ public:
     // --- What the backend holds for a run's grabs: PrepareGrabs until ReleaseGrabs ---
     const std::set<WindowId>& HeldGrabs() const { return m_heldGrabs; }
 
-    // --- The process ---
-    std::string moduleFileName = "/opt/layercopier/layercopier";
-    std::string currentDirectory = "/home/user";
-    std::string homeDirectory = "/home/user";
-
-    // IPlatform
+    // IDesktop
     WindowId GetForegroundWindow() override { return m_foreground; }
     std::string GetWindowText(WindowId window) override;
     bool PostKey(WindowId window, const KeyChord& chord, std::string& error) override;
@@ -139,47 +122,21 @@ public:
     std::string ScreenGrabReason() override { return screenGrabReason; }
     std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
                                               WindowChanged changed) override;
-    std::string GetModuleFileName() override { return moduleFileName; }
-    std::string GetCurrentDirectory() override { return currentDirectory; }
-    std::string GetUserHomeDirectory() override { return homeDirectory; }
     bool PickDrag(PickedDrag& drag, std::string& error) override;
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override;
     bool CanPickAndShow() override { return pickAndShow; }
     bool IsOwnWindow(WindowId window) override;
-    std::unique_ptr<IDialogPeer> CreateDialogPeer(CDialog& owner,
-                                                  const DialogTemplate& dialog) override;
-    void MessageBox(const std::string& text, const std::string& caption,
-                    MessageBoxIcon icon) override;
 
 private:
-    friend class SimDialogPeer;
     class Watch;
-    struct Action {
-        std::int64_t due;
-        std::uint64_t order;
-        std::function<void()> run;
-    };
-    struct Timer {
-        SimDialogPeer* peer;
-        unsigned id;
-        int period;
-        std::int64_t due;
-        std::uint64_t order;
-    };
 
-    WindowId NewId() { return m_nextId++; }
-    void StartTimer(SimDialogPeer* peer, unsigned id, int period);
-    void StopTimer(SimDialogPeer* peer, unsigned id);
-    void StopTimers(SimDialogPeer* peer);
-    const Timer* FindTimer(const CWnd& window, unsigned id) const;
-    void Opened(SimDialogPeer* peer);
-    void Closed(SimDialogPeer* peer);
-    void RunScript(SimDialogPeer& peer);
+    void Later(std::int64_t ms, std::function<void()> action);
     // Tells the window's watches, from the event loop, that it changed.
     void Changed(WindowId id);
 
     std::map<WindowId, SimWindow> m_windows;
+    std::map<WindowId, SimOwnWindow> m_own;
     WindowId m_nextId = 100;
     std::set<WindowId> m_heldGrabs;
     WindowId m_foreground = kNoWindow;
@@ -188,12 +145,8 @@ private:
     int m_depth = 32;
     std::string m_grabFailure;
     std::vector<std::uint8_t> m_grabBuffer;
-
-    std::int64_t m_now = 0;
-    std::uint64_t m_timerOrder = 0;
-    std::vector<Timer> m_timers;
-    std::vector<Action> m_actions;
     int m_grabs = 0;
+    Schedule m_schedule;
 
     bool m_watchable = true;
     std::vector<Watch*> m_watches;
@@ -202,10 +155,4 @@ private:
     // Shared with the outlines handed out, which may outlive a test's look at them.
     std::shared_ptr<std::vector<SimOutline>> m_outlines =
         std::make_shared<std::vector<SimOutline>>();
-
-    std::function<void(SimDialogPeer&)> m_script;
-    std::function<void(const SimMessageBox&)> m_boxScript;
-    std::vector<SimDialogPeer*> m_open;
-    std::vector<SimMessageBox> m_boxes;
-    std::vector<WindowId> m_openBoxes;
 };

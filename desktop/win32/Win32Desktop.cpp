@@ -1,4 +1,4 @@
-#include "desktop/win32/Win32Platform.h"
+#include "desktop/win32/Win32Desktop.h"
 
 #include <algorithm>
 #include <iterator>
@@ -10,17 +10,16 @@
 #include "desktop/win32/Win32Outline.h"
 #include "desktop/win32/Win32Picker.h"
 #include "desktop/win32/Win32WindowWatch.h"
-#include "ui/win32/Win32DialogPeer.h"
 
 #include <utility>
 
-Win32Platform::Win32Platform(HINSTANCE instance) : m_instance(instance) {}
+Win32Desktop::Win32Desktop(HINSTANCE instance) : m_instance(instance) {}
 
-WindowId Win32Platform::GetForegroundWindow() {
+WindowId Win32Desktop::GetForegroundWindow() {
     return ToWindowId(::GetForegroundWindow());
 }
 
-std::string Win32Platform::GetWindowText(WindowId window) {
+std::string Win32Desktop::GetWindowText(WindowId window) {
     return WindowTextOf(ToHwnd(window));
 }
 
@@ -63,8 +62,7 @@ bool HoldsModifiers(const KeyChord& chord) {
 // cannot carry modifiers: the target reads them with GetKeyState, which follows the input the
 // system has seen. So a chord with modifiers goes in as input (asInput), which reaches the
 // foreground window only: it is sent only while the target is that window.
-bool Win32Platform::SendChord(HWND target, const KeyChord& chord, bool asInput,
-                              std::string& error) {
+bool Win32Desktop::SendChord(HWND target, const KeyChord& chord, bool asInput, std::string& error) {
     const std::optional<VirtualKey> key = VirtualKeyOfKeysym(chord.keysym);
     if (!key) {
         error = "Windows has no key for " + chord.name;
@@ -150,14 +148,14 @@ bool Win32Platform::SendChord(HWND target, const KeyChord& chord, bool asInput,
     return true;
 }
 
-bool Win32Platform::PostKey(WindowId window, const KeyChord& chord, std::string& error) {
+bool Win32Desktop::PostKey(WindowId window, const KeyChord& chord, std::string& error) {
     return SendChord(ToHwnd(window), chord, false, error);
 }
 
 // A window reads posted messages before input, so a posted chord would overtake one sent as
 // input before it: when any chord of the sequence goes in as input, all of them do.
-bool Win32Platform::PostKeys(WindowId window, const KeySequence& keys, std::size_t& failed,
-                             std::string& error) {
+bool Win32Desktop::PostKeys(WindowId window, const KeySequence& keys, std::size_t& failed,
+                            std::string& error) {
     const bool asInput = std::any_of(keys.begin(), keys.end(), HoldsModifiers);
     for (failed = 0; failed < keys.size(); ++failed) {
         if (!SendChord(ToHwnd(window), keys[failed], asInput, error)) {
@@ -167,7 +165,7 @@ bool Win32Platform::PostKeys(WindowId window, const KeySequence& keys, std::size
     return true;
 }
 
-bool Win32Platform::CanSendKey(const KeyChord& chord, std::string& error) {
+bool Win32Desktop::CanSendKey(const KeyChord& chord, std::string& error) {
     if (VirtualKeyOfKeysym(chord.keysym)) {
         return true;
     }
@@ -177,28 +175,28 @@ bool Win32Platform::CanSendKey(const KeyChord& chord, std::string& error) {
 
 // Every window of this process is ours: the main window, the configuration dialog, and the
 // message boxes the system makes for us.
-bool Win32Platform::IsOwnWindow(WindowId window) {
+bool Win32Desktop::IsOwnWindow(WindowId window) {
     DWORD process = 0;
     return GetWindowThreadProcessId(ToHwnd(window), &process) != 0 &&
            process == GetCurrentProcessId();
 }
 
-bool Win32Platform::GrabWindowPixels(WindowId window, int x, int y, int w, int h,
-                                     ScreenBitmap& frame, std::string& error) {
+bool Win32Desktop::GrabWindowPixels(WindowId window, int x, int y, int w, int h,
+                                    ScreenBitmap& frame, std::string& error) {
     return m_grabber.Grab(ToHwnd(window), x, y, w, h, frame, error);
 }
 
-std::unique_ptr<IWindowWatch> Win32Platform::WatchWindow(WindowId window, const WatchArea& area,
-                                                         WindowChanged changed) {
+std::unique_ptr<IWindowWatch> Win32Desktop::WatchWindow(WindowId window, const WatchArea& area,
+                                                        WindowChanged changed) {
     return Win32WindowWatch::Start(ToHwnd(window), area, std::move(changed));
 }
 
-bool Win32Platform::PickDrag(PickedDrag& drag, std::string& error) {
+bool Win32Desktop::PickDrag(PickedDrag& drag, std::string& error) {
     return Win32Picker(m_instance).Pick(drag, error);
 }
 
 // The outer rectangle's corner is the origin GetWindowDC, and so every grab, counts from.
-std::unique_ptr<IOutline> Win32Platform::ShowOutline(WindowId window, int x, int y, int w, int h) {
+std::unique_ptr<IOutline> Win32Desktop::ShowOutline(WindowId window, int x, int y, int w, int h) {
     RECT outer{};
     if (!IsWindow(ToHwnd(window)) || !::GetWindowRect(ToHwnd(window), &outer)) {
         return nullptr;
@@ -213,7 +211,7 @@ std::unique_ptr<IOutline> Win32Platform::ShowOutline(WindowId window, int x, int
 
 namespace {
 struct ForeignSearch {
-    Win32Platform* platform;
+    Win32Desktop* desktop;
     HWND found = nullptr;
 };
 
@@ -229,8 +227,8 @@ BOOL CALLBACK TakeFirstForeign(HWND window, LPARAM lParam) {
     const std::string className = name;
     if (!IsWindowVisible(window) || IsIconic(window) || clickThrough ||
         !::GetWindowRect(window, &rect) || rect.right <= rect.left || rect.bottom <= rect.top ||
-        search.platform->IsOwnWindow(Win32Platform::ToWindowId(window)) ||
-        className == "Shell_TrayWnd" || className == "Progman" || className == "WorkerW") {
+        search.desktop->IsOwnWindow(ToWindowId(window)) || className == "Shell_TrayWnd" ||
+        className == "Progman" || className == "WorkerW") {
         return TRUE;
     }
     search.found = window;
@@ -238,33 +236,8 @@ BOOL CALLBACK TakeFirstForeign(HWND window, LPARAM lParam) {
 }
 } // namespace
 
-WindowId Win32Platform::GetLastForeignWindow() {
+WindowId Win32Desktop::GetLastForeignWindow() {
     ForeignSearch search{this};
     EnumWindows(&TakeFirstForeign, reinterpret_cast<LPARAM>(&search));
     return ToWindowId(search.found);
-}
-
-std::string Win32Platform::TextToUtf8(const std::string& text) {
-    return AnsiToUtf8(text);
-}
-
-std::string Win32Platform::GetModuleFileName() {
-    return ModuleFileName();
-}
-
-std::string Win32Platform::GetCurrentDirectory() {
-    return CurrentDirectory();
-}
-
-std::unique_ptr<IDialogPeer> Win32Platform::CreateDialogPeer(CDialog& owner,
-                                                             const DialogTemplate& dialog) {
-    return std::make_unique<Win32DialogPeer>(owner, dialog, m_instance);
-}
-
-// Owned by our active window, so that it stays above it; the modal loop inside MessageBoxA
-// dispatches the timers of every window of the thread.
-void Win32Platform::MessageBox(const std::string& text, const std::string& caption,
-                               MessageBoxIcon icon) {
-    const UINT type = MB_OK | (icon == MessageBoxIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
-    MessageBoxA(GetActiveWindow(), text.c_str(), caption.c_str(), type);
 }
