@@ -6,16 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/Types.h"
 #include "desktop/ScreenBitmap.h"
 #include "desktop/WindowWatch.h"
-#include "ui/DialogPeer.h"
-#include "ui/DialogTemplate.h"
-
-class CDialog;
 
 // The largest rectangle a backend is asked to grab: X coordinates are 16-bit, and the pixel cap
 // keeps a frame's buffers within 1 GiB. GrabWindowRegion checks a rectangle against these once,
