@@ -2,11 +2,12 @@
 
 #include "app/ProfileFile.h"
 #include "app/SettingsLocation.h"
+#include "base/Keys.h"
 #include "capture/CaptureDlg.h"
 #include "config/KeySetting.h"
+#include "desktop/Desktop.h"
 #include "document/Ocr.h"
-#include "platform/Keys.h"
-#include "platform/Platform.h"
+#include "ui/Ui.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string DefaultImageBase() {
 #else
     // A Windows path here would name files "C:\buffer0001.jpg" in the current folder. Without
     // a usable home the frames go to a folder that exists on every system.
-    std::string home = Platform().GetUserHomeDirectory();
+    std::string home = Ui().GetUserHomeDirectory();
     if (home.empty() || home.front() != '/') {
         return "/tmp/buffer";
     }
@@ -59,7 +60,7 @@ bool CCaptureApp::InitInstance() {
         }
     }
     {
-        CCaptureDlg dlg(*this, m_capabilities, Platform());
+        CCaptureDlg dlg(*this, m_capabilities, Desktop());
         m_pMainWnd = &dlg;
         dlg.DoModal();
         if (!ExchangeSettings(false, &reason)) {
@@ -71,7 +72,7 @@ bool CCaptureApp::InitInstance() {
 }
 
 bool CCaptureApp::ExchangeSettings(bool bRead, std::string* error) {
-    m_sModulePath = Platform().GetModuleFileName();
+    m_sModulePath = Ui().GetModuleFileName();
     const std::string::size_type separator = m_sModulePath.rfind(kPathSeparator);
     m_sExeDir =
         separator == std::string::npos ? std::string() : m_sModulePath.substr(0, separator + 1);

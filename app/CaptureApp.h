@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "base/Capabilities.h"
+#include "base/Types.h"
 #include "config/Settings.h"
-#include "platform/Capabilities.h"
-#include "platform/Types.h"
-#include "platform/WinApp.h"
+#include "ui/WinApp.h"
 
 class CCaptureApp : public CWinApp, public CaptureSettings {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ProgramVersion.h"
+#include "base/ProgramVersion.h"
 
 struct CommandLineAnswer {
     bool run = true;    // false: print and exit with status

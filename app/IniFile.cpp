@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace {
 

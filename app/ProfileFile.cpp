@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "app/IniFile.h"
-#include "app/TextConversion.h"
-#include "platform/Platform.h"
-#include "platform/WinApp.h"
+#include "base/TextConversion.h"
+#include "ui/Ui.h"
+#include "ui/WinApp.h"
 
 namespace {
 
@@ -228,5 +228,5 @@ std::string CProfileFile::DefaultSection() {
 }
 
 ProcessPaths CProfileFile::CurrentProcessPaths() {
-    return {Platform().GetModuleFileName(), Platform().GetCurrentDirectory()};
+    return {Ui().GetModuleFileName(), Ui().GetCurrentDirectory()};
 }

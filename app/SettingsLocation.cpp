@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/Platform.h"
+#include "ui/Ui.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ SettingsEnvironment CurrentSettingsEnvironment(const std::string& exeDir) {
     }
     environment.xdgConfigHome = Environment("XDG_CONFIG_HOME");
     environment.home = Environment("HOME");
-    environment.accountHome = Platform().GetUserHomeDirectory();
+    environment.accountHome = Ui().GetUserHomeDirectory();
     environment.superuser = geteuid() == 0;
     if (!exeDir.empty()) {
         // Only a refusal counts: a folder that cannot be looked at keeps the file beside the

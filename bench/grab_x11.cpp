@@ -31,11 +31,13 @@
 #include "SettingsFormat.h"
 #include "XServer.h"
 #include "app/CaptureApp.h"
+#include "desktop/Desktop.h"
+#include "desktop/x11/X11Desktop.h"
+#include "desktop/x11/X11FramePixmap.h"
+#include "desktop/x11/X11ScreenGrabber.h"
 #include "imaging/GrabWindowRegion.h"
-#include "platform/Platform.h"
-#include "platform/x11/X11FramePixmap.h"
-#include "platform/x11/X11Platform.h"
-#include "platform/x11/X11ScreenGrabber.h"
+#include "ui/fltk/FltkConnectionPump.h"
+#include "ui/fltk/FltkUi.h"
 
 namespace {
 
@@ -63,10 +65,11 @@ public:
             return;
         }
         ShowPicture();
-        if (!m_platform.Open(m_error)) {
+        if (!m_ui.Open(m_error) || !m_desktop.Open(m_error)) {
             return;
         }
-        SetPlatform(&m_platform);
+        SetUi(&m_ui);
+        SetDesktop(&m_desktop);
         char pattern[] = "/tmp/bench-grab-x11-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
             m_error = "cannot make a temporary folder";
@@ -127,7 +130,9 @@ private:
     std::unique_ptr<XServer> m_server;
     Display* m_display = nullptr;
     Window m_window = None;
-    X11Platform m_platform;
+    FltkUi m_ui;
+    X11Desktop m_desktop{&FltkConnectionPump::Start,
+                         [this](WindowId window) { return m_ui.IsOwnWindow(window); }};
     std::string m_dir;
     std::string m_error;
 };
@@ -256,7 +261,7 @@ void BM_GrabWindowRegion(benchmark::State& state) {
     std::string reason;
     for (auto _ : state) {
         const std::string path = files.Next();
-        if (GrabWindowRegion(Platform(), path.c_str(), Env().Target(), 0, 0, w, h, SettingsFormat(),
+        if (GrabWindowRegion(Desktop(), path.c_str(), Env().Target(), 0, 0, w, h, SettingsFormat(),
                              reason) != 1) {
             state.SkipWithError(reason.c_str());
             break;
@@ -345,8 +350,8 @@ void BM_GrabWindowPixels(benchmark::State& state) {
     ScreenBitmap frame;
     std::string error;
     for (auto _ : state) {
-        if (!Platform().GrabWindowPixels(Env().Target(), 0, 0, static_cast<int>(state.range(0)),
-                                         static_cast<int>(state.range(1)), frame, error)) {
+        if (!Desktop().GrabWindowPixels(Env().Target(), 0, 0, static_cast<int>(state.range(0)),
+                                        static_cast<int>(state.range(1)), frame, error)) {
             state.SkipWithError(error.c_str());
             break;
         }

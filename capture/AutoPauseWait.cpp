@@ -1,8 +1,8 @@
 #include "capture/AutoPauseWait.h"
 
 #include "capture/RunHost.h"
+#include "desktop/Desktop.h"
 #include "imaging/GrabWindowRegion.h"
-#include "platform/Platform.h"
 
 AutoPauseWait::AutoPauseWait(IRunHost& host, IDesktop& desktop)
     : m_host(host), m_desktop(desktop) {}

@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "base/Types.h"
 #include "capture/TimerIds.h"
+#include "desktop/WindowWatch.h"
 #include "imaging/FramePicture.h"
-#include "platform/Types.h"
-#include "platform/WindowWatch.h"
 
 class IRunHost;
 class IDesktop;

@@ -6,11 +6,12 @@
 #include "capture/InformationText.h"
 #include "capture/RunDocument.h"
 #include "config/ConfigDlg.h"
-#include "platform/Platform.h"
-#include "platform/WinApp.h"
+#include "desktop/Desktop.h"
 #include "res/AppIcon.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"
+#include "ui/Ui.h"
+#include "ui/WinApp.h"
 
 namespace {
 constexpr int kPollPeriodMs = 1000;
@@ -197,7 +198,7 @@ void CCaptureDlg::StopTimer(unsigned id) {
 }
 
 std::int64_t CCaptureDlg::NowMs() {
-    return Platform().MonotonicMs();
+    return Ui().MonotonicMs();
 }
 
 void CCaptureDlg::ShowCaption(const std::string& text) {

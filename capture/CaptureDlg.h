@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "base/Capabilities.h"
+#include "base/Types.h"
 #include "capture/CaptureRun.h"
 #include "capture/RunHost.h"
 #include "capture/TimerIds.h"
 #include "config/Settings.h"
 #include "document/DocumentJob.h"
-#include "platform/Capabilities.h"
-#include "platform/Dialog.h"
-#include "platform/Types.h"
+#include "ui/Dialog.h"
 
 // Outer heights of the main window: caption only, and caption with the row of buttons.
 constexpr int kCollapsedHeight = 21;

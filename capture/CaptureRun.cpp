@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/Keys.h"
+#include "base/TextToUtf8.h"
 #include "capture/RunLogHeader.h"
 #include "capture/TimerIds.h"
 #include "imaging/FrameFile.h"
 #include "imaging/FrameNaming.h"
-#include "platform/Keys.h"
-#include "platform/SystemText.h"
 
 namespace {
 constexpr int kFirstStepDelayMs = 500;
@@ -290,8 +290,8 @@ bool CaptureRun::RecordFrame(std::int32_t number, const std::string& fileName,
         return true;
     }
     SavedFrame line = m_savedFrames.back();
-    line.fileName = SystemTextToUtf8(line.fileName);
-    line.title = SystemTextToUtf8(line.title);
+    line.fileName = TextToUtf8(line.fileName);
+    line.title = TextToUtf8(line.title);
     std::string reason;
     return m_log.Frame(line, reason) || FailLog(reason);
 }
@@ -320,7 +320,7 @@ bool CaptureRun::NoteScreenGrab() {
     }
     m_bScreenGrabNoted = true;
     std::string reason;
-    return m_log.Note("frames are read from the screen: " + SystemTextToUtf8(why), reason) ||
+    return m_log.Note("frames are read from the screen: " + TextToUtf8(why), reason) ||
            FailLog(reason);
 }
 
@@ -380,7 +380,7 @@ void CaptureRun::End() {
     m_secondPicture = FramePicture{};
     if (m_log.Open()) {
         RunEnd line = m_ending.value_or(Ending{}).end;
-        line.detail = SystemTextToUtf8(line.detail);
+        line.detail = TextToUtf8(line.detail);
         std::string reason;
         if (!m_log.End(line, reason)) {
             FailLog(reason);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/Types.h"
 #include "capture/AutoPauseWait.h"
 #include "capture/HeldFrame.h"
 #include "capture/RunEnd.h"
@@ -16,11 +17,10 @@
 #include "capture/RunLog.h"
 #include "capture/RunSettings.h"
 #include "capture/StepDecision.h"
+#include "desktop/Desktop.h"
 #include "imaging/FramePicture.h"
 #include "imaging/GrabWindowRegion.h"
 #include "imaging/png/PngStream.h"
-#include "platform/Platform.h"
-#include "platform/Types.h"
 
 class CaptureRun {
 public:

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 class HeldFrame {
 public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/ProgramVersion.h"
+#include "base/ProgramVersion.h"
 
 namespace {
 FrameKind FrameKindOf(ImageType type) {

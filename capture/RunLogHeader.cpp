@@ -2,9 +2,9 @@
 
 #include <ctime>
 
+#include "base/Keys.h"
+#include "base/TextToUtf8.h"
 #include "capture/RunLog.h"
-#include "platform/Keys.h"
-#include "platform/SystemText.h"
 
 namespace {
 std::string LocalTimeNow() {
@@ -46,10 +46,10 @@ std::string SettingsLine(const RunSettings& s) {
 
 std::vector<std::string> RunLogHeader(const RunSettings& settings, const std::string& target) {
     return {
-        LogText(SystemTextToUtf8(settings.programTitle)) + " run log",
+        LogText(TextToUtf8(settings.programTitle)) + " run log",
         "start: " + LocalTimeNow(),
-        "target: " + LogText(SystemTextToUtf8(target)),
-        LogText(SystemTextToUtf8(SettingsLine(settings))),
-        "m_sImgBase=" + LogText(SystemTextToUtf8(settings.imageBase)),
+        "target: " + LogText(TextToUtf8(target)),
+        LogText(TextToUtf8(SettingsLine(settings))),
+        "m_sImgBase=" + LogText(TextToUtf8(settings.imageBase)),
     };
 }

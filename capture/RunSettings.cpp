@@ -1,7 +1,7 @@
 #include "capture/RunSettings.h"
 
+#include "base/Keys.h"
 #include "config/KeySetting.h"
-#include "platform/Keys.h"
 
 namespace {
 // The loader and the dialog let through only keys this system can send.

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Types.h"
 #include "config/Settings.h"
 #include "imaging/ImageType.h"
-#include "platform/Types.h"
 
 enum class StopRule { Title, Picture };
 enum class DocumentKind { None, Pdf, SearchablePdf };

@@ -1,4 +1,4 @@
-# The sway desktop backend (platform/sway): wayland-client and xkbcommon, with client code that
+# The sway desktop backend (desktop/sway): wayland-client and xkbcommon, with client code that
 # wayland-scanner generates from the protocol definitions at build time. xdg-shell comes from
 # Debian's wayland-protocols; the wlroots protocols from the wlroots source package, fetched once
 # into the build folder by scripts/wlr-protocols.
@@ -44,6 +44,4 @@ add_library(lc_wayland_protocols STATIC ${LC_PROTOCOL_SOURCES})
 target_include_directories(lc_wayland_protocols SYSTEM PUBLIC ${LC_PROTOCOL_CODE_DIR})
 target_link_libraries(lc_wayland_protocols PUBLIC PkgConfig::WAYLANDLIBS)
 
-file(GLOB LC_SWAY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sway/*.cpp)
-add_library(lc_sway STATIC ${LC_SWAY_SOURCES})
-target_link_libraries(lc_sway PUBLIC lc_core lc_wayland_protocols)
+lc_layer(lc_desktop_sway FOLDERS desktop/sway LINKS lc_desktop lc_wayland_protocols)

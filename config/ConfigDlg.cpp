@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/TextConversion.h"
+#include "base/Keys.h"
+#include "base/TextConversion.h"
 #include "config/KeySetting.h"
 #include "document/Ocr.h"
 #include "imaging/FrameNaming.h"
-#include "platform/Keys.h"
-#include "platform/WinApp.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"
+#include "ui/WinApp.h"
 
 namespace {
 const char kNoKeyWords[] = "(none)";

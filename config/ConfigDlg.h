@@ -6,10 +6,10 @@
 
 #include <memory>
 
+#include "base/Capabilities.h"
 #include "config/Settings.h"
-#include "platform/Capabilities.h"
-#include "platform/Dialog.h"
-#include "platform/Platform.h"
+#include "desktop/Desktop.h"
+#include "ui/Dialog.h"
 
 // The dialog's timer that takes the outline of "Show" away again.
 constexpr unsigned TIMER_OUTLINE = 1;

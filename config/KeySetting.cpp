@@ -1,6 +1,6 @@
 #include "config/KeySetting.h"
 
-#include "platform/Keys.h"
+#include "base/Keys.h"
 
 bool MeansNoKey(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");

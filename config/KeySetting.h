@@ -1,13 +1,13 @@
 // The key settings (m_sFirstKey, m_sNextKey) as the program reads them: a key description
-// (platform/Keys.h) that this system can send, or for the first key also none.
+// (base/Keys.h) that this system can send, or for the first key also none.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/Capabilities.h"
-#include "platform/Types.h"
+#include "base/Capabilities.h"
+#include "base/Types.h"
 
 // The words that stand for "no first key": empty, "none", and the dialog's "(none)".
 bool MeansNoKey(std::string_view text);

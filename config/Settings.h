@@ -17,7 +17,7 @@ constexpr std::int32_t DOCUMENT_NONE = 0;
 constexpr std::int32_t DOCUMENT_PDF = 1;
 constexpr std::int32_t DOCUMENT_SEARCHABLE_PDF = 2;
 
-// The keys a run sends unless the user chose others, as key descriptions (platform/Keys.h).
+// The keys a run sends unless the user chose others, as key descriptions (base/Keys.h).
 constexpr char kDefaultFirstKey[] = "Home";
 constexpr char kDefaultNextKey[] = "Page_Down";
 

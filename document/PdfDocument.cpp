@@ -12,10 +12,10 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include "base/AtomicFile.h"
 #include "document/ExceptionText.h"
 #include "document/FrameImage.h"
 #include "document/PdfNumber.h"
-#include "platform/AtomicFile.h"
 
 namespace {
 

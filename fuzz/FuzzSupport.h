@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 // A failed check is a finding: say what broke and abort, so that libFuzzer keeps the input.
 #define FUZZ_CHECK(condition, message)                                                             \

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "imaging/FrameNaming.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "FuzzSupport.h"
 #include "app/CaptureApp.h"
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
+#include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 
@@ -50,12 +50,12 @@ struct Session {
     Session(const std::string& moduleFileName) {
         sim.moduleFileName = moduleFileName;
         sim.homeDirectory = kHome;
-        SetPlatform(&sim);
+        SetSimPlatform(&sim);
         Clear(app);
     }
     ~Session() {
         Clear(app);
-        SetPlatform(nullptr);
+        SetSimPlatform(nullptr);
     }
 };
 

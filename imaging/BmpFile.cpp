@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/AtomicFile.h"
 #include "imaging/LittleEndian.h"
-#include "platform/AtomicFile.h"
 
 int WriteDibFile(const char* path, const DibBlock* dib, std::string& error) {
     const auto fail = [&](std::string text) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 struct PngStreamMemory;
 

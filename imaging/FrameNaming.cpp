@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/TextConversion.h"
+#include "base/TextConversion.h"
 #include "imaging/ImageType.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 class FramePicture {
 public:

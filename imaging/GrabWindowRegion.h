@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "base/Types.h"
+#include "desktop/Desktop.h"
+#include "desktop/ScreenBitmap.h"
 #include "imaging/ImageType.h"
-#include "platform/Platform.h"
-#include "platform/ScreenBitmap.h"
-#include "platform/Types.h"
 
 struct PngStreamMemory;
 

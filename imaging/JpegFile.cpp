@@ -15,8 +15,8 @@
 #error "libjpeg-turbo is needed (JCS_EXT_BGRX)"
 #endif
 
+#include "base/AtomicFile.h"
 #include "imaging/PixelFormat.h"
-#include "platform/AtomicFile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 // Encodes the frame at the low byte of quality (libjpeg limits it to 1..100) and puts the
 // file at path. Frames of 16, 24 and 32 bits per pixel give three components; a colour table

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 namespace pixel {
 

@@ -10,9 +10,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "base/AtomicFile.h"
 #include "imaging/PixelFormat.h"
 #include "imaging/png/PngStream.h"
-#include "platform/AtomicFile.h"
 
 namespace {
 

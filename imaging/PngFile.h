@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 struct PngStreamMemory; // imaging/PngStream.h
 

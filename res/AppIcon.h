@@ -1,6 +1,6 @@
 // The program's icon: three stacked layers seen from above, 32 x 32 pixels.
 #pragma once
 
-#include "platform/Icon.h"
+#include "ui/Icon.h"
 
 const IconImage& AppIcon();

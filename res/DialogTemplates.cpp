@@ -1,7 +1,7 @@
 #include "res/DialogTemplates.h"
 
-#include "platform/Wnd.h"
 #include "res/resource.h"
+#include "ui/Wnd.h"
 
 namespace {
 using K = ControlKind;

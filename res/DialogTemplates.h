@@ -1,8 +1,8 @@
 // The program's two dialog templates.
 #pragma once
 
-#include "platform/Capabilities.h"
-#include "platform/DialogTemplate.h"
+#include "base/Capabilities.h"
+#include "ui/DialogTemplate.h"
 
 const DialogTemplate& CaptureDialogTemplate(); // IDD_CAPTURE: the main window
 // IDD_CONFIG: the configuration dialog, with the group Document where a document can be made.

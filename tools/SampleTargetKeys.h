@@ -1,4 +1,4 @@
-// The keys both sample targets react to: key descriptions (platform/Keys.h), matched chord by
+// The keys both sample targets react to: key descriptions (base/Keys.h), matched chord by
 // chord as the chords come, so that a sequence acts when its last chord follows the others.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Keys.h"
+#include "base/Keys.h"
 
 namespace sample_target {
 

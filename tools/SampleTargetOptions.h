@@ -24,7 +24,7 @@ struct Options {
     bool wrap = false;
     // The title stays the first layer's whatever the layer, as in document viewers.
     bool staticTitle = false;
-    // The keys that move to the first and to the next layer, as key descriptions (platform/Keys.h:
+    // The keys that move to the first and to the next layer, as key descriptions (base/Keys.h:
     // "ctrl+Home", "g g").
     std::string firstKey = "Home";
     std::string nextKey = "Next";

@@ -50,7 +50,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Keys.h"
+#include "base/Keys.h"
 #include "tools/SampleTargetKeys.h"
 #include "tools/SampleTargetLayout.h"
 #include "tools/SampleTargetOptions.h"

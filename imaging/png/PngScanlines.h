@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "desktop/ScreenBitmap.h"
 #include "imaging/PixelFormat.h"
-#include "platform/ScreenBitmap.h"
 
 // The filter argument that chooses a filter for each row (rowfilter::ChooseRgb, ChoosePalette).
 inline constexpr int kChooseFilter = 5;

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "desktop/ScreenBitmap.h"
 #include "imaging/ByteBuffer.h"
 #include "imaging/png/DeflateStrip.h"
 #include "imaging/png/PngScanlines.h"
-#include "platform/ScreenBitmap.h"
 
 // Pieces whose concatenation, in order, is the stream.
 using ZlibPieces = std::vector<ByteBuffer>;

@@ -15,10 +15,10 @@
 #include "AppSession.h"
 #include "TempDir.h"
 #include "ThisBuildsTemplates.h"
-#include "platform/DialogTemplate.h"
 #include "res/DialogTemplates.h"
 #include "res/resource.h"
 #include "tools/SampleTargetLayout.h"
+#include "ui/DialogTemplate.h"
 
 namespace e2e {
 

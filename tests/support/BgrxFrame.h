@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 inline ScreenBitmap BgrxFrame(int width, int height, const std::uint8_t* pixels) {
     ScreenBitmap frame;

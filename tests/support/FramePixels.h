@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 struct Rgb8 {
     std::uint8_t red = 0, green = 0, blue = 0;

@@ -14,14 +14,14 @@
 #include "app/CaptureApp.h"
 #include "capture/BuildCapabilities.h"
 #include "capture/CaptureDlg.h"
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
 #include "res/resource.h"
+#include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 template <class Base = ::testing::Test> class SimMainWindowTest : public Base {
 protected:
     void SetUp() override {
-        SetPlatform(&sim);
+        SetSimPlatform(&sim);
         app.SetDefaults();
         app.m_sImgBase = dir / "f";
         app.m_nImgType = IMAGE_TYPE_BMP;
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override {
         sim.SetModalScript(nullptr);
-        SetPlatform(nullptr);
+        SetSimPlatform(nullptr);
     }
 
     // Opens the main window; `user` acts while it is open. The window is closed afterwards

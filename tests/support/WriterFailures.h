@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "platform/ScreenBitmap.h"
+#include "desktop/ScreenBitmap.h"
 
 // Frames a writer must refuse, made from a good one: empty, one pixel wider or taller than the
 // format's largest side, a depth no display has, rows shorter than the width.

@@ -6,7 +6,7 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-#include "platform/Keys.h"
+#include "base/Keys.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "SampleTargetProcess.h"
 #include "SwaySession.h"
 #include "TempDir.h"
-#include "platform/sway/SwayDesktop.h"
+#include "desktop/sway/SwayDesktop.h"
 #include "tools/SampleTargetLayout.h"
 
 class SwayFixture : public ::testing::Test {
@@ -37,7 +37,8 @@ protected:
         m_sway->ShareFolder(m_folder.Path());
         m_sway->EnterHere();
         m_desktop = std::make_unique<SwayDesktop>(
-            [](int, std::function<void()>) { return std::shared_ptr<void>(); });
+            [](int, std::function<void()>) { return std::shared_ptr<void>(); },
+            [](std::uint64_t) { return false; });
         std::string error;
         ASSERT_TRUE(m_desktop->Open(error)) << error;
     }

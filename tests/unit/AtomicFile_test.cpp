@@ -1,4 +1,4 @@
-#include "platform/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include "FileSizeLimit.h"
 #include "TempDir.h"

@@ -12,9 +12,9 @@
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
 #include "res/resource.h"
+#include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 

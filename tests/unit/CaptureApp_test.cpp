@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
+#include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 
@@ -118,14 +118,14 @@ protected:
     void SetUp() override {
         m_sim.moduleFileName = m_dir / "layercopier";
         m_sim.homeDirectory = "/home/tester";
-        SetPlatform(&m_sim);
+        SetSimPlatform(&m_sim);
         SetRecord(m_app, kEmpty);
         SetLater(m_app, kLaterDefaults);
     }
     void TearDown() override {
         SetRecord(m_app, kEmpty);
         SetLater(m_app, kLaterDefaults);
-        SetPlatform(nullptr);
+        SetSimPlatform(nullptr);
     }
 
     std::string ConfigPath() const { return m_dir / "config.txt"; }

@@ -13,11 +13,11 @@
 #include "SimMainWindowTest.h"
 #include "TempDir.h"
 #include "app/CaptureApp.h"
+#include "base/Keys.h"
 #include "capture/CaptureDlg.h"
-#include "platform/Keys.h"
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
 #include "res/resource.h"
+#include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "base/Keys.h"
 #include "capture/CaptureRun.h"
 #include "capture/TimerIds.h"
-#include "platform/Keys.h"
-#include "platform/sim/SimPlatform.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "config/ConfigDlg.h"
 #include "document/Ocr.h"
 #include "document/PdfDocument.h"
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
 #include "res/resource.h"
+#include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 
@@ -22,13 +22,13 @@ using ::testing::HasSubstr;
 class ConfigDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetPlatform(&sim);
+        SetSimPlatform(&sim);
         app.SetDefaults();
         app.m_sImgBase = "C:\\buffer";
     }
     void TearDown() override {
         sim.SetModalScript(nullptr);
-        SetPlatform(nullptr);
+        SetSimPlatform(nullptr);
     }
 
     int Run(const std::function<void(SimDialogPeer&)>& user) {

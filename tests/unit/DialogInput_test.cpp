@@ -1,15 +1,15 @@
 // The dialog rules that the FLTK and sim backends share (Windows' dialog manager applies them
 // itself): Enter, Escape, automatic radio groups, digits-only edits, caption double-click and
 // close.
-#include "platform/DialogInput.h"
+#include "ui/DialogInput.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
+#include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 
@@ -56,10 +56,10 @@ public:
 
 class DialogInputTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetPlatform(&sim); }
+    void SetUp() override { SetSimPlatform(&sim); }
     void TearDown() override {
         sim.SetModalScript(nullptr);
-        SetPlatform(nullptr);
+        SetSimPlatform(nullptr);
     }
     // Runs the dialog until the script returns, the script acting on the open dialog.
     void Run(RecordingDialog& dialog, const std::function<void(SimDialogPeer&)>& script) {

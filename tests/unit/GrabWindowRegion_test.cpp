@@ -13,7 +13,7 @@
 #include "TempDir.h"
 #include "app/CaptureApp.h"
 #include "imaging/PngFile.h"
-#include "platform/sim/SimPlatform.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::uint32_t BmpPixel(const std::string& bmp, int x, int y) {
 class GrabWindowRegionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetPlatform(&sim);
+        SetSimPlatform(&sim);
         savedType = CaptureApp().m_nImgType;
         savedQuality = CaptureApp().m_nJpgQuality;
         CaptureApp().m_nImgType = IMAGE_TYPE_BMP;
@@ -60,7 +60,7 @@ protected:
     void TearDown() override {
         CaptureApp().m_nImgType = savedType;
         CaptureApp().m_nJpgQuality = savedQuality;
-        SetPlatform(nullptr);
+        SetSimPlatform(nullptr);
     }
     std::uint32_t WindowPixel(int x, int y) { return sim.Window(target).pixels[y * 64 + x]; }
 
@@ -81,7 +81,7 @@ TEST_F(GrabWindowRegionTest, ImageTypeTwoIsJpegThreeIsPngEveryOtherIsBmp) {
         CaptureApp().m_nImgType = c.type; // read at each call, never cached
         const std::string path = dir / ("frame" + std::to_string(c.type));
         std::string reason;
-        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, 32, 16, SettingsFormat(),
+        ASSERT_EQ(GrabWindowRegion(Desktop(), path.c_str(), target, 0, 0, 32, 16, SettingsFormat(),
                                    reason),
                   1)
             << reason;
@@ -115,7 +115,7 @@ TEST_F(GrabWindowRegionTest, PngGivesTheGrabbedPixelsExactlyAtEveryDepth) {
         frame.pixels = pixels.data(); // the next grab reuses the platform's buffer
 
         const std::string path = dir / "frame.png";
-        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 3, 2, 40, 30, SettingsFormat(),
+        ASSERT_EQ(GrabWindowRegion(Desktop(), path.c_str(), target, 3, 2, 40, 30, SettingsFormat(),
                                    reason),
                   1)
             << reason;
@@ -142,7 +142,7 @@ TEST_F(GrabWindowRegionTest, PngLevelIsTheCodersEffort) {
         SCOPED_TRACE(level);
         CaptureApp().m_nPngLevel = level;
         const std::string path = dir / "frame.png", expected = dir / "expected.png";
-        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, 64, 48, SettingsFormat(),
+        ASSERT_EQ(GrabWindowRegion(Desktop(), path.c_str(), target, 0, 0, 64, 48, SettingsFormat(),
                                    reason),
                   1)
             << reason;
@@ -158,7 +158,7 @@ TEST_F(GrabWindowRegionTest, RectangleIsMeasuredFromTheOuterCorner) {
     const std::string path = dir / "frame.bmp";
     std::string error;
     ASSERT_EQ(
-        GrabWindowRegion(Platform(), path.c_str(), target, 5, 7, 6, 4, SettingsFormat(), error), 1)
+        GrabWindowRegion(Desktop(), path.c_str(), target, 5, 7, 6, 4, SettingsFormat(), error), 1)
         << error;
     const std::string bmp = ReadWholeFile(path);
     for (int y = 0; y < 4; ++y) {
@@ -173,7 +173,7 @@ TEST_F(GrabWindowRegionTest, SixteenBitDisplayGivesFiveFiveFive) {
     const std::string path = dir / "frame.bmp";
     std::string error;
     ASSERT_EQ(
-        GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, 8, 8, SettingsFormat(), error), 1)
+        GrabWindowRegion(Desktop(), path.c_str(), target, 0, 0, 8, 8, SettingsFormat(), error), 1)
         << error;
     const std::string bmp = ReadWholeFile(path);
     EXPECT_EQ(Le32(bmp, 28) & 0xFFFF, 16u);
@@ -192,9 +192,9 @@ TEST_F(GrabWindowRegionTest, PaletteDisplayGivesTheDisplaysColoursInBothFormats)
     const std::vector<std::uint8_t> indices(frame.pixels, frame.pixels + 16 * frame.stride);
 
     const std::string bmpPath = dir / "frame.bmp";
-    ASSERT_EQ(GrabWindowRegion(Platform(), bmpPath.c_str(), target, 0, 0, 16, 16, SettingsFormat(),
-                               error),
-              1)
+    ASSERT_EQ(
+        GrabWindowRegion(Desktop(), bmpPath.c_str(), target, 0, 0, 16, 16, SettingsFormat(), error),
+        1)
         << error;
     const std::string bmp = ReadWholeFile(bmpPath);
     ASSERT_EQ(Le32(bmp, 10), 1078u);
@@ -208,9 +208,9 @@ TEST_F(GrabWindowRegionTest, PaletteDisplayGivesTheDisplaysColoursInBothFormats)
 
     CaptureApp().m_nImgType = IMAGE_TYPE_JPG;
     const std::string jpgPath = dir / "frame.jpg";
-    ASSERT_EQ(GrabWindowRegion(Platform(), jpgPath.c_str(), target, 0, 0, 16, 16, SettingsFormat(),
-                               error),
-              1)
+    ASSERT_EQ(
+        GrabWindowRegion(Desktop(), jpgPath.c_str(), target, 0, 0, 16, 16, SettingsFormat(), error),
+        1)
         << error;
     const DecodedJpeg jpeg = DecodeJpeg(ReadWholeFile(jpgPath));
     ASSERT_TRUE(jpeg.ok) << jpeg.error;
@@ -223,7 +223,7 @@ TEST_F(GrabWindowRegionTest, JpegQualityIsReadAtEachCall) {
     for (const int quality : {100, 50}) {
         CaptureApp().m_nJpgQuality = quality;
         std::string error;
-        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, 16, 16, SettingsFormat(),
+        ASSERT_EQ(GrabWindowRegion(Desktop(), path.c_str(), target, 0, 0, 16, 16, SettingsFormat(),
                                    error),
                   1)
             << error;
@@ -236,7 +236,7 @@ TEST_F(GrabWindowRegionTest, JpegQualityIsReadAtEachCall) {
 TEST_F(GrabWindowRegionTest, ASideAsLongAsAGrabCanBeIsGrabbed) {
     const std::string path = dir / "wide0001.bmp";
     std::string reason;
-    ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target, 0, 0, kMaxGrabSide, 1,
+    ASSERT_EQ(GrabWindowRegion(Desktop(), path.c_str(), target, 0, 0, kMaxGrabSide, 1,
                                SettingsFormat(), reason),
               1)
         << reason;
@@ -300,7 +300,7 @@ TEST_F(GrabWindowRegionTest, EveryFailureIsZeroWithAReasonAndTouchesNoFile) {
         CaptureApp().m_nImgType = c.type;
         c.breakIt();
         std::string reason;
-        EXPECT_EQ(GrabWindowRegion(Platform(), c.path.c_str(), window, 0, 0, w, h, SettingsFormat(),
+        EXPECT_EQ(GrabWindowRegion(Desktop(), c.path.c_str(), window, 0, 0, w, h, SettingsFormat(),
                                    reason),
                   0);
         EXPECT_EQ(reason, c.reason);

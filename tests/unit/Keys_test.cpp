@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/Keys.h"
-#include "platform/KeysymNames.h"
+#include "base/Keys.h"
+#include "base/KeysymNames.h"
 
 namespace {
 

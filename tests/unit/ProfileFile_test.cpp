@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/WinApp.h"
-#include "platform/sim/SimPlatform.h"
+#include "ui/WinApp.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST(CProfileFile, ResolvesTheFileByThePathRules) {
 
 TEST(CProfileFile, AsksThePlatformForThePaths) {
     SimPlatform sim;
-    SetPlatform(&sim);
+    SetSimPlatform(&sim);
 #ifdef _WIN32
     sim.moduleFileName = "C:\\lc\\layercopier.exe";
     sim.currentDirectory = "D:\\run\\";
@@ -94,7 +94,7 @@ TEST(CProfileFile, AsksThePlatformForThePaths) {
     CProfileFile::MakeAbsolutePath(path, true);
     EXPECT_EQ(path, "/opt/lc/a/b.ini");
 #endif
-    SetPlatform(nullptr);
+    SetSimPlatform(nullptr);
 }
 
 TEST(CProfileFile, EmptySectionIsTheApplicationsName) {

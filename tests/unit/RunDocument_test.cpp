@@ -18,9 +18,9 @@
 #include "app/CaptureApp.h"
 #include "capture/CaptureDlg.h"
 #include "document/PdfDocument.h"
-#include "platform/sim/SimDialogPeer.h"
-#include "platform/sim/SimPlatform.h"
 #include "res/resource.h"
+#include "ui/sim/SimDialogPeer.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/CaptureApp.h"
-#include "platform/sim/SimPlatform.h"
+#include "ui/sim/SimPlatform.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ TEST(SettingsFolder, TheInstalledProgramMakesItsFolderAndSavesThere) {
     TempDir configHome;
     const ScopedEnvironment xdg("XDG_CONFIG_HOME", configHome.Path());
     SimPlatform sim;
-    SetPlatform(&sim);
+    SetSimPlatform(&sim);
     const std::string binDir = CurrentSettingsEnvironment("").installBinDirs.at(0);
     sim.moduleFileName = binDir + "/layercopier";
     CCaptureApp& app = CaptureApp();
@@ -157,7 +157,7 @@ TEST(SettingsFolder, TheInstalledProgramMakesItsFolderAndSavesThere) {
     app.m_nW = 0;
     app.ExchangeSettings(true);
     EXPECT_EQ(app.m_nW, 384);
-    SetPlatform(nullptr);
+    SetSimPlatform(nullptr);
 }
 #endif
 

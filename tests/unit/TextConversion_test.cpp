@@ -1,5 +1,5 @@
 // Text to number as the C library's atoi reads it, for the settings store and the dialogs.
-#include "app/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <cstdint>
 #include <limits>

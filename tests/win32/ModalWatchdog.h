@@ -2,7 +2,7 @@
 // every dialog and message box of the thread is told to end (IDCANCEL), and the test fails.
 #pragma once
 
-#include "platform/win32/Win32Api.h"
+#include "ui/win32/Win32UiApi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // layercopier.exe's resources as Windows reads them: the icon group IDR_MAINFRAME with one 32 x 32
 // image of 256 colours, version 1.0.0.1 and its manifest. The executable lies beside the test.
-#include "platform/win32/Win32Api.h"
+#include "base/win32/Win32Api.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/win32/Win32Text.h"
+#include "base/win32/Win32Text.h"
 #include "res/resource.h"
 
 namespace {

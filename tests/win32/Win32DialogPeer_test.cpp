@@ -1,7 +1,7 @@
 // Our dialogs on the Win32 backend: what the program sees while it initialises a window, the
 // messages the dialog procedure turns into the program's events, and timers that keep firing
 // inside nested modal loops (a dialog, a message box).
-#include "platform/win32/Win32Platform.h"
+#include "ui/win32/Win32Ui.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,9 @@
 
 #include "ModalWatchdog.h"
 #include "ThisBuildsTemplates.h"
-#include "platform/Dialog.h"
+#include "base/win32/Win32Handles.h"
 #include "res/DialogTemplates.h"
+#include "ui/Dialog.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kBmpRadio = 1008;    // the configuration dialog's "BMP"
 constexpr int kNextKeyList = 1015; // and its "Next key"
 
 HWND Hwnd(const CWnd& window) {
-    return Win32Platform::ToHwnd(window.GetSafeHwnd());
+    return ToHwnd(window.GetSafeHwnd());
 }
 
 // A dialog whose events run the test's code and are recorded.
@@ -72,11 +73,11 @@ public:
 
 class Win32DialogPeerTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetPlatform(&m_platform); }
-    void TearDown() override { SetPlatform(nullptr); }
+    void SetUp() override { SetUi(&m_ui); }
+    void TearDown() override { SetUi(nullptr); }
 
 private:
-    Win32Platform m_platform{GetModuleHandleA(nullptr)};
+    Win32Ui m_ui{GetModuleHandleA(nullptr)};
 };
 
 TEST_F(Win32DialogPeerTest, TheWindowExistsHiddenWithItsControlsWhenTheProgramInitialisesIt) {
@@ -246,7 +247,7 @@ TEST_F(Win32DialogPeerTest, TimersFireInsideNestedModalLoops) {
             inside = Inside::Dialog;
             EXPECT_EQ(inner.DoModal(), IDOK);
             inside = Inside::Box;
-            Platform().MessageBox("text", boxCaption, MessageBoxIcon::Information);
+            Ui().MessageBox("text", boxCaption, MessageBoxIcon::Information);
             inside = Inside::Main;
             self.KillTimer(1);
             self.EndDialog(IDOK);

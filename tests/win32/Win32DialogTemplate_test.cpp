@@ -1,6 +1,6 @@
 // The in-memory template as the system reads it: the dialog manager builds real windows from it,
 // and each must be what res/ describes.
-#include "platform/win32/Win32DialogTemplate.h"
+#include "ui/win32/Win32DialogTemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window icon made from the program's picture: drawn as the system draws icons, it shows the
 // picture the right way up, with the background through its transparent pixels.
-#include "platform/win32/Win32Icon.h"
+#include "ui/win32/Win32Icon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
-// The Win32 backend's view of other windows: titles, posted keys and the grab, on windows the test
-// makes and paints itself.
-#include "platform/win32/Win32Platform.h"
-#include "platform/win32/Win32WindowWatch.h"
+// The Win32 faces' view of other windows: titles, posted keys and the grab, on windows the test
+// makes and paints itself; and the process as the UI face names it.
+#include "ui/win32/Win32Ui.h"
 
-#include "platform/Keys.h"
-#include "platform/win32/Win32KeyNames.h"
+#include "desktop/win32/Win32Desktop.h"
+#include "desktop/win32/Win32WindowWatch.h"
+
+#include "base/Keys.h"
+#include "desktop/win32/Win32KeyNames.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +110,7 @@ public:
     TargetWindow& operator=(const TargetWindow&) = delete;
 
     HWND get() const { return m_hwnd; }
-    WindowId id() const { return Win32Platform::ToWindowId(m_hwnd); }
+    WindowId id() const { return ToWindowId(m_hwnd); }
 
     // Delivers what is queued for this thread.
     static void Pump() {
@@ -178,7 +180,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms = 5000) {
 
 class Win32PlatformTest : public ::testing::Test {
 protected:
-    Win32Platform platform{GetModuleHandleA(nullptr)};
+    Win32Desktop platform{GetModuleHandleA(nullptr)};
+    Win32Ui ui{GetModuleHandleA(nullptr)};
     ScreenBitmap frame;
     std::string error;
 };
@@ -492,20 +495,20 @@ TEST_F(Win32PlatformTest, AKeyForAGoneWindowFailsInTheWordsOfEveryBackend) {
 TEST_F(Win32PlatformTest, OwnWindowsAreThoseOfThisProcess) {
     const TargetWindow target(WS_POPUP, 10, 10);
     EXPECT_TRUE(platform.IsOwnWindow(target.id()));
-    EXPECT_FALSE(platform.IsOwnWindow(Win32Platform::ToWindowId(GetDesktopWindow())));
+    EXPECT_FALSE(platform.IsOwnWindow(ToWindowId(GetDesktopWindow())));
     EXPECT_FALSE(platform.IsOwnWindow(kNoWindow));
 }
 
 TEST_F(Win32PlatformTest, NamesTheExecutableAndTheCurrentDirectory) {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    EXPECT_EQ(platform.GetModuleFileName(), path);
-    EXPECT_NE(platform.GetModuleFileName().find("win32_Win32Platform_test.exe"), std::string::npos);
+    EXPECT_EQ(ui.GetModuleFileName(), path);
+    EXPECT_NE(ui.GetModuleFileName().find("win32_Win32Platform_test.exe"), std::string::npos);
 
     char current[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, current);
-    EXPECT_EQ(platform.GetCurrentDirectory(), current);
-    EXPECT_EQ(platform.GetUserHomeDirectory(), "");
+    EXPECT_EQ(ui.GetCurrentDirectory(), current);
+    EXPECT_EQ(ui.GetUserHomeDirectory(), "");
 }
 
 } // namespace

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "WineSession.h"
-#include "platform/Wnd.h" // IDOK
 #include "res/resource.h"
 #include "tests/e2e/RunFixture.h"
+#include "ui/Wnd.h" // IDOK
 
 namespace wine_e2e {
 

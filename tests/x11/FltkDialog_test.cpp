@@ -11,10 +11,10 @@
 #include "FltkTestDriver.h"
 #include "ThisBuildsTemplates.h"
 #include "document/PdfDocument.h"
-#include "platform/x11/FltkCaptionBar.h"
-#include "platform/x11/FltkQuitSignals.h"
 #include "res/AppIcon.h"
 #include "res/DialogTemplates.h"
+#include "ui/fltk/FltkCaptionBar.h"
+#include "ui/fltk/FltkQuitSignals.h"
 
 using namespace fltk_test;
 
@@ -340,7 +340,7 @@ TEST(FltkDialogTimers, KeepFiringWhileANestedDialogAndAMessageBoxAreOpen) {
         .Then([&] {
             ticksAtBox = outer.CountTicks(1);
             boxScript.Start();
-            Platform().MessageBox("Line one\nLine two", "Box", MessageBoxIcon::Information);
+            Ui().MessageBox("Line one\nLine two", "Box", MessageBoxIcon::Information);
             ticksAfterBox = outer.CountTicks(1);
         })
         .Then([&] { outer.EndDialog(0); });
@@ -615,7 +615,7 @@ TEST_P(FltkQuit, SignalClosesTheOpenMessageBoxAndCancelsTheDialog) {
     Script script;
     WaitShown(script, dialog).Then([&] {
         boxScript.Start();
-        Platform().MessageBox("Waiting for a signal", "Box", MessageBoxIcon::Error);
+        Ui().MessageBox("Waiting for a signal", "Box", MessageBoxIcon::Error);
         boxReturned = true;
     });
 

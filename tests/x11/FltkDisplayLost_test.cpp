@@ -15,7 +15,7 @@
 #include <string>
 
 #include "XServer.h"
-#include "platform/x11/FltkUi.h"
+#include "ui/fltk/FltkUi.h"
 
 namespace {
 std::string ReadFile(const std::filesystem::path& path) {

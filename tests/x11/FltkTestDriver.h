@@ -19,10 +19,9 @@
 #include <vector>
 
 #include "XServer.h"
-#include "platform/Dialog.h"
-#include "platform/Platform.h"
-#include "platform/x11/FltkModalLoop.h"
-#include "platform/x11/FltkUi.h"
+#include "ui/Dialog.h"
+#include "ui/fltk/FltkModalLoop.h"
+#include "ui/fltk/FltkUi.h"
 
 namespace fltk_test {
 
@@ -37,20 +36,10 @@ inline int TolerateUserErrors(Display* display, XErrorEvent* error) {
     return g_previousErrorHandler(display, error);
 }
 
-// Our windows through FltkUi; the foreign-window half is not needed here.
-class UiPlatform : public IPlatform {
+// Our windows through FltkUi, counting message boxes; no desktop is needed here.
+class TestUi : public IUi {
 public:
-    explicit UiPlatform(FltkUi& ui) : m_ui(ui) {}
-    WindowId GetForegroundWindow() override { return kNoWindow; }
-    std::string GetWindowText(WindowId) override { return ""; }
-    bool PostKey(WindowId, const KeyChord&, std::string&) override { return false; }
-    bool IsOwnWindow(WindowId window) override { return m_ui.IsOwnWindow(window); }
-    bool GrabWindowPixels(WindowId, int, int, int, int, ScreenBitmap&, std::string&) override {
-        return false;
-    }
-    bool PickDrag(PickedDrag&, std::string&) override { return false; }
-    std::unique_ptr<IOutline> ShowOutline(WindowId, int, int, int, int) override { return nullptr; }
-    WindowId GetLastForeignWindow() override { return kNoWindow; }
+    explicit TestUi(FltkUi& ui) : m_ui(ui) {}
     std::string GetModuleFileName() override { return "/test/fltk_test"; }
     std::string GetCurrentDirectory() override { return "/"; }
     std::string GetUserHomeDirectory() override { return "/"; }
@@ -235,7 +224,7 @@ class Session : public ::testing::Environment {
 public:
     static Session& Get() { return *s_session; }
     static User& user() { return *Get().m_user; }
-    static UiPlatform& platform() { return *Get().m_platform; }
+    static TestUi& platform() { return *Get().m_platform; }
 
     Session() { s_session = this; }
 
@@ -252,12 +241,12 @@ public:
         int event = 0, error1 = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(m_userDisplay, &event, &error1, &major, &minor));
         m_user = std::make_unique<User>(m_userDisplay);
-        m_platform = std::make_unique<UiPlatform>(m_ui);
-        SetPlatform(m_platform.get());
+        m_platform = std::make_unique<TestUi>(m_ui);
+        SetUi(m_platform.get());
     }
 
     void TearDown() override {
-        SetPlatform(nullptr);
+        SetUi(nullptr);
         m_platform.reset();
         m_user.reset();
         if (m_userDisplay != nullptr) {
@@ -276,7 +265,7 @@ private:
     FltkUi m_ui;
     Display* m_userDisplay = nullptr;
     std::unique_ptr<User> m_user;
-    std::unique_ptr<UiPlatform> m_platform;
+    std::unique_ptr<TestUi> m_platform;
 };
 
 // Set when a script gave up: every recording dialog then ends on Cancel, so the test ends.

@@ -24,10 +24,10 @@
 
 #include "SampleTargetProcess.h"
 #include "XServer.h"
-#include "platform/Keys.h"
-#include "platform/ScreenBitmap.h"
-#include "platform/x11/X11WindowTree.h"
-#include "platform/x11/X11Windows.h"
+#include "base/Keys.h"
+#include "desktop/ScreenBitmap.h"
+#include "desktop/x11/X11WindowTree.h"
+#include "desktop/x11/X11Windows.h"
 #include "tools/SampleTargetLayout.h"
 
 namespace x11test {

@@ -13,9 +13,11 @@
 #include "PngDecode.h"
 #include "SettingsFormat.h"
 #include "app/CaptureApp.h"
+#include "desktop/Desktop.h"
+#include "desktop/x11/X11Desktop.h"
 #include "imaging/GrabWindowRegion.h"
-#include "platform/Platform.h"
-#include "platform/x11/X11Platform.h"
+#include "ui/fltk/FltkConnectionPump.h"
+#include "ui/fltk/FltkUi.h"
 
 using namespace x11test;
 using sample_target::Rgb;
@@ -166,12 +168,18 @@ protected:
         // The whole backend, FLTK half included, as the program runs it.
         setenv("DISPLAY", m_server->DisplayName().c_str(), 1);
         std::string error;
-        ASSERT_TRUE(m_platform.Open(error)) << error;
-        SetPlatform(&m_platform);
+        ASSERT_TRUE(m_ui.Open(error) && m_desktop.Open(error)) << error;
+        SetUi(&m_ui);
+        SetDesktop(&m_desktop);
     }
-    void TearDown() override { SetPlatform(nullptr); }
+    void TearDown() override {
+        SetDesktop(nullptr);
+        SetUi(nullptr);
+    }
 
-    X11Platform m_platform;
+    FltkUi m_ui;
+    X11Desktop m_desktop{&FltkConnectionPump::Start,
+                         [this](WindowId window) { return m_ui.IsOwnWindow(window); }};
 };
 
 INSTANTIATE_TEST_SUITE_P(, X11GrabWindowRegionTest, testing::Values(24, 16, 8),
@@ -199,7 +207,7 @@ TEST_P(X11GrabWindowRegionTest, FilesShowTheTargetsClientArea) {
         CaptureApp().m_nJpgQuality = 100;
         const std::string path = m_dir + c.name;
         std::string reason;
-        ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target.Window(), cx, cy, kWidth,
+        ASSERT_EQ(GrabWindowRegion(Desktop(), path.c_str(), target.Window(), cx, cy, kWidth,
                                    kHeight, SettingsFormat(), reason),
                   1)
             << reason;
@@ -241,8 +249,7 @@ TEST_P(X11GrabWindowRegionTest, PngHoldsTheGrabbedPixelsExactly) {
     const int cy = clientY - 40;
     ScreenBitmap frame;
     std::string reason;
-    ASSERT_TRUE(
-        m_platform.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, reason))
+    ASSERT_TRUE(m_desktop.GrabWindowPixels(target.Window(), cx, cy, kWidth, kHeight, frame, reason))
         << reason;
     EXPECT_EQ(frame.bitsPerPixel, GetParam() == 24 ? 32 : GetParam());
     const std::vector<std::uint8_t> pixels(frame.pixels, frame.pixels + frame.stride * kHeight);
@@ -250,7 +257,7 @@ TEST_P(X11GrabWindowRegionTest, PngHoldsTheGrabbedPixelsExactly) {
 
     CaptureApp().m_nImgType = IMAGE_TYPE_PNG;
     const std::string path = m_dir + "/frame0001.png";
-    ASSERT_EQ(GrabWindowRegion(Platform(), path.c_str(), target.Window(), cx, cy, kWidth, kHeight,
+    ASSERT_EQ(GrabWindowRegion(Desktop(), path.c_str(), target.Window(), cx, cy, kWidth, kHeight,
                                SettingsFormat(), reason),
               1)
         << reason;
@@ -272,7 +279,7 @@ TEST_P(X11GrabWindowRegionTest, AGoneTargetGivesNoFileAndAReason) {
         const std::string path = m_dir + "/gone.img";
         std::string reason;
         EXPECT_EQ(
-            GrabWindowRegion(Platform(), path.c_str(), id, 0, 0, 20, 20, SettingsFormat(), reason),
+            GrabWindowRegion(Desktop(), path.c_str(), id, 0, 0, 20, 20, SettingsFormat(), reason),
             0);
         EXPECT_NE(reason.find(kTargetGoneError), std::string::npos) << reason;
         EXPECT_FALSE(std::filesystem::exists(path));

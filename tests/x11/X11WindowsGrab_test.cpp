@@ -1,8 +1,8 @@
 // X11Windows grabs against a real Xvfb at depths 24, 16 and 8 (PseudoColor), with openbox and
 // without a window manager: the pixels the sample target drew, at the frame's corner.
 #include "X11WindowsFixture.h"
-#include "platform/Platform.h"
-#include "platform/x11/X11WindowTree.h"
+#include "desktop/Desktop.h"
+#include "desktop/x11/X11WindowTree.h"
 
 #include <X11/Xatom.h>
 #include <signal.h>

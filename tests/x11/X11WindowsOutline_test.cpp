@@ -2,7 +2,7 @@
 // around a rectangle of a window, counted from the window's outer corner, gone with its owner;
 // and the window of another application the user had in front.
 #include "X11WindowsFixture.h"
-#include "platform/Platform.h"
+#include "desktop/Desktop.h"
 
 #include <set>
 

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/x11/X11PixelFormat.h"
+#include "desktop/x11/X11PixelFormat.h"
 
 namespace {
 

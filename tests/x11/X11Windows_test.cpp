@@ -1,7 +1,7 @@
 // X11Windows against a real Xvfb: the foreground window, titles and key delivery, with openbox
 // and without a window manager.
 #include "X11WindowsFixture.h"
-#include "platform/Platform.h"
+#include "desktop/Desktop.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

@@ -21,7 +21,7 @@
 //   --wrap            the next key on the last layer goes to the first
 //   --static-title    the title stays the first layer's
 //   --start-layer N   the layer shown at start, from 1 (default 1)
-//   --first-key KEYS  the key description (platform/Keys.h) that goes to the first layer
+//   --first-key KEYS  the key description (base/Keys.h) that goes to the first layer
 //                     (default Home)
 //   --next-key KEYS   the key description that goes to the next layer (default Next); a
 //                     sequence ("g g") acts when its last chord comes
@@ -36,8 +36,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Keys.h"
-#include "platform/win32/Win32KeyNames.h"
+#include "base/Keys.h"
+#include "desktop/win32/Win32KeyNames.h"
 #include "tools/SampleTargetKeys.h"
 #include "tools/SampleTargetLayout.h"
 #include "tools/SampleTargetOptions.h"

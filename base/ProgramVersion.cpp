@@ -1,0 +1,5 @@
+#include "base/ProgramVersion.h"
+
+std::string ProgramVersion() {
+    return std::string("Layercopier ") + LC_VERSION;
+}

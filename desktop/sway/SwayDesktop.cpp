@@ -1,0 +1,140 @@
+#include "desktop/sway/SwayDesktop.h"
+
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+
+#include "base/Keys.h"
+#include "desktop/sway/SwayWatch.h"
+
+SwayDesktop::SwayDesktop(EventPump pump, std::function<bool(std::uint64_t)> isOwnX11Window)
+    : m_pump(std::move(pump)), m_isOwnX11Window(std::move(isOwnX11Window)) {}
+
+SwayDesktop::~SwayDesktop() = default;
+
+bool SwayDesktop::InSwaySession() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* sway = std::getenv("SWAYSOCK");
+    return wayland != nullptr && *wayland != '\0' && sway != nullptr && *sway != '\0';
+}
+
+bool SwayDesktop::Open(std::string& error) {
+    const char* socket = std::getenv("SWAYSOCK");
+    m_socketPath = socket != nullptr ? socket : "";
+    if (!m_ipc.Connect(m_socketPath, error) || !m_wayland.Open(error)) {
+        return false;
+    }
+    m_keyboard = std::make_unique<WaylandVirtualKeyboard>(m_wayland);
+    return m_keyboard->Open(error);
+}
+
+std::optional<std::vector<SwayView>> SwayDesktop::Views() {
+    std::optional<std::string> tree = m_ipc.Request(SwayIpcType::GetTree);
+    if (!tree) {
+        // Sway closes a connection it finds idle too long or out of step: one new try.
+        std::string ignored;
+        if (!m_ipc.Connect(m_socketPath, ignored) ||
+            !(tree = m_ipc.Request(SwayIpcType::GetTree))) {
+            return std::nullopt;
+        }
+    }
+    return ParseSwayViews(*tree);
+}
+
+std::optional<SwayView> SwayDesktop::FindView(WindowId window) {
+    const std::optional<std::vector<SwayView>> views = Views();
+    if (views) {
+        for (const SwayView& view : *views) {
+            if (static_cast<WindowId>(view.id) == window) {
+                return view;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+WindowId SwayDesktop::GetForegroundWindow() {
+    const std::optional<std::vector<SwayView>> views = Views();
+    if (views) {
+        for (const SwayView& view : *views) {
+            if (view.focused) {
+                return static_cast<WindowId>(view.id);
+            }
+        }
+    }
+    return kNoWindow;
+}
+
+std::string SwayDesktop::GetWindowText(WindowId window) {
+    const std::optional<SwayView> view = FindView(window);
+    return view ? view->name : std::string();
+}
+
+bool SwayDesktop::PostKey(WindowId window, const KeyChord& chord, std::string& error) {
+    // The chord's modifiers as X's state bits, which the virtual keyboard takes.
+    unsigned modifiers = 0;
+    modifiers |= (chord.modifiers & kModShift) != 0 ? kXModShift : 0u;
+    modifiers |= (chord.modifiers & kModCtrl) != 0 ? kXModControl : 0u;
+    modifiers |= (chord.modifiers & kModAlt) != 0 ? kXModAlt : 0u;
+    modifiers |= (chord.modifiers & kModSuper) != 0 ? kXModSuper : 0u;
+    return SendKey(window, chord.keysym, modifiers, error);
+}
+
+bool SwayDesktop::SendKey(WindowId window, std::uint32_t keysym, unsigned modifiers,
+                          std::string& error) {
+    const std::optional<SwayView> view = FindView(window);
+    if (!view) {
+        error = kTargetGoneError;
+        return false;
+    }
+    // The compositor gives a virtual keyboard's keys to the focused window, whichever it is.
+    if (!view->focused) {
+        error = "the target window does not have the keyboard focus";
+        return false;
+    }
+    return m_keyboard->SendKeysym(keysym, modifiers, error);
+}
+
+bool SwayDesktop::GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                                   std::string& error) {
+    const std::optional<SwayView> view = FindView(window);
+    if (!view) {
+        error = kTargetGoneError;
+        return false;
+    }
+    return m_grabber.Grab(m_wayland, view->outer.x + x, view->outer.y + y, w, h, frame, error);
+}
+
+std::unique_ptr<IWindowWatch> SwayDesktop::WatchWindow(WindowId window, const WatchArea& area,
+                                                       WindowChanged changed) {
+    const std::optional<SwayView> view = FindView(window);
+    if (!view) {
+        return nullptr;
+    }
+    auto watch =
+        std::make_unique<SwayWatch>(view->id, view->outer.x, view->outer.y, std::move(changed));
+    if (!watch->Open(m_socketPath, area, m_pump)) {
+        return nullptr;
+    }
+    return watch;
+}
+
+bool SwayDesktop::PickDrag(PickedDrag& drag, std::string& error) {
+    drag = PickedDrag{};
+    error = "picking a rectangle is not available on sway: type X, Y, W and H";
+    return false;
+}
+
+std::unique_ptr<IOutline> SwayDesktop::ShowOutline(WindowId, int, int, int, int) {
+    return nullptr;
+}
+
+bool SwayDesktop::IsOwnWindow(WindowId window) {
+    const std::optional<SwayView> view = FindView(window);
+    if (!view) {
+        return false;
+    }
+    return view->pid == static_cast<int>(getpid()) ||
+           (view->x11Window != 0 && m_isOwnX11Window(view->x11Window));
+}

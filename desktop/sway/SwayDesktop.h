@@ -1,0 +1,64 @@
+// The desktop face on sway and other wlroots compositors: windows from sway's IPC tree, grabs
+// through wlr-screencopy, keys through a virtual keyboard. Our own windows stay with the UI
+// face (FLTK under XWayland). XWayland targets are views of the same tree and go the same way.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/Desktop.h"
+#include "desktop/sway/SwayIpc.h"
+#include "desktop/sway/SwayTree.h"
+#include "desktop/sway/WaylandConnection.h"
+#include "desktop/sway/WaylandScreenGrabber.h"
+#include "desktop/sway/WaylandVirtualKeyboard.h"
+
+class SwayDesktop : public IDesktop {
+public:
+    // pump: how the UI's event loop reads a watch's connections. isOwnX11Window tells the X
+    // windows the UI face shows for us (our windows are XWayland views here).
+    SwayDesktop(EventPump pump, std::function<bool(std::uint64_t)> isOwnX11Window);
+    ~SwayDesktop() override;
+
+    // Whether this session looks like sway: WAYLAND_DISPLAY and SWAYSOCK set.
+    static bool InSwaySession();
+    // Connects to sway's IPC and to the compositor. False with a reason when either is missing
+    // or the compositor lacks screencopy or the virtual keyboard.
+    bool Open(std::string& error);
+
+    WindowId GetForegroundWindow() override;
+    std::string GetWindowText(WindowId window) override;
+    bool PostKey(WindowId window, const KeyChord& chord, std::string& error) override;
+    // The key of the X keysym value with the modifiers held (KeyModifierMask), to the window
+    // alone: it must hold the keyboard focus, as the compositor gives keys only to that one.
+    bool SendKey(WindowId window, std::uint32_t keysym, unsigned modifiers, std::string& error);
+    bool GrabWindowPixels(WindowId window, int x, int y, int w, int h, ScreenBitmap& frame,
+                          std::string& error) override;
+    std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
+                                              WindowChanged changed) override;
+    // No picking or outlines here: sway 1.7 lets no ordinary window cover the screen above
+    // the others or take the pointer; the typed rectangle is what counts.
+    bool PickDrag(PickedDrag& drag, std::string& error) override;
+    std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
+    WindowId GetLastForeignWindow() override { return kNoWindow; }
+    bool CanPickAndShow() override { return false; }
+
+    // Whether the view is one of this process's windows: by pid, or, for an XWayland view,
+    // by the UI face's knowledge of its X window.
+    bool IsOwnWindow(WindowId window) override;
+    // The view as the tree holds it now; nothing when it is gone.
+    std::optional<SwayView> FindView(WindowId window);
+
+private:
+    std::optional<std::vector<SwayView>> Views();
+
+    EventPump m_pump;
+    std::function<bool(std::uint64_t)> m_isOwnX11Window;
+    SwayIpc m_ipc;
+    std::string m_socketPath;
+    WaylandConnection m_wayland;
+    WaylandScreenGrabber m_grabber;
+    std::unique_ptr<WaylandVirtualKeyboard> m_keyboard;
+};

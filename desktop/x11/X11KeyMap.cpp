@@ -1,0 +1,186 @@
+#include "desktop/x11/X11KeyMap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/Types.h"
+#include "desktop/x11/X11ErrorTrap.h"
+
+namespace {
+// Long enough for any target to have read a key sent before it; a step of a run is apart by
+// the pause, and the chords of one sequence follow each other at once.
+constexpr std::chrono::seconds kBindingKept{2};
+
+using ModifierMap = std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)>;
+
+ModifierMap ReadModifierMap(Display* display) {
+    return ModifierMap(XGetModifierMapping(display), XFreeModifiermap);
+}
+
+// The state bit of the modifier slot that holds the key; 0 when none does.
+unsigned StateBitOf(const XModifierKeymap& map, KeyCode code) {
+    for (int i = 0; i < 8 * map.max_keypermod; ++i) {
+        if (map.modifiermap[i] == code) {
+            return 1u << (i / map.max_keypermod);
+        }
+    }
+    return 0;
+}
+} // namespace
+
+KeyStroke StrokeOf(Display* display, KeySym symbol) {
+    if (symbol == NoSymbol) {
+        return {};
+    }
+    // XKeysymToKeycode looks at every key's first level before any other.
+    const KeyCode found = XKeysymToKeycode(display, symbol);
+    if (found == 0) {
+        return {};
+    }
+    if (XkbKeycodeToKeysym(display, found, 0, 0) == symbol) {
+        return {found, false};
+    }
+    if (XkbKeycodeToKeysym(display, found, 0, 1) == symbol) {
+        return {found, true};
+    }
+    // Typed only at a further level (AltGr): none that a chord could press.
+    return {};
+}
+
+bool ModifierKeysOf(Display* display, std::uint8_t modifiers, std::vector<KeyCode>& keys,
+                    unsigned& state, std::string& error) {
+    keys.clear();
+    state = 0;
+    if (modifiers == 0) {
+        return true;
+    }
+    const ModifierMap map = ReadModifierMap(display);
+    // The left key of each, and the usual state bit where the map does not say.
+    const struct {
+        std::uint8_t bit;
+        KeySym symbol;
+        KeySym other;
+        unsigned usual;
+    } kKeys[] = {
+        {kModCtrl, XK_Control_L, XK_Control_R, ControlMask},
+        {kModShift, XK_Shift_L, XK_Shift_R, ShiftMask},
+        {kModAlt, XK_Alt_L, XK_Meta_L, Mod1Mask},
+        {kModSuper, XK_Super_L, XK_Super_R, Mod4Mask},
+    };
+    for (const auto& key : kKeys) {
+        if ((modifiers & key.bit) == 0) {
+            continue;
+        }
+        KeyCode code = StrokeOf(display, key.symbol).code;
+        if (code == 0) {
+            code = StrokeOf(display, key.other).code;
+        }
+        if (code == 0) {
+            error = std::string("the keyboard map has no key for ") + XKeysymToString(key.symbol);
+            return false;
+        }
+        keys.push_back(code);
+        const unsigned bit = map ? StateBitOf(*map, code) : 0;
+        state |= bit != 0 ? bit : key.usual;
+    }
+    return true;
+}
+
+std::vector<KeyCode> HeldModifierKeys(Display* display) {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    const ModifierMap map = ReadModifierMap(display);
+    std::vector<KeyCode> held;
+    if (!map) {
+        return held;
+    }
+    for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+        const KeyCode code = map->modifiermap[i];
+        const bool down = (keys[code / 8] >> (code % 8)) & 1;
+        const KeySym symbol = XkbKeycodeToKeysym(display, code, 0, 0);
+        const bool lock = i / map->max_keypermod == LockMapIndex || symbol == XK_Num_Lock ||
+                          symbol == XK_Scroll_Lock;
+        if (code != 0 && down && !lock && std::find(held.begin(), held.end(), code) == held.end()) {
+            held.push_back(code);
+        }
+    }
+    return held;
+}
+
+SpareKeyBindings::~SpareKeyBindings() {
+    for (const Binding& binding : m_bindings) {
+        Release(binding);
+    }
+    if (!m_bindings.empty()) {
+        XSync(m_display, False);
+    }
+}
+
+KeyCode SpareKeyBindings::Bind(KeySym symbol, std::string& error) {
+    const auto now = std::chrono::steady_clock::now();
+    for (Binding& binding : m_bindings) {
+        if (binding.symbol == symbol) {
+            binding.lastUsed = now;
+            return binding.code;
+        }
+    }
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(m_display, &low, &high);
+    int perCode = 0;
+    const std::unique_ptr<KeySym, int (*)(void*)> map(
+        XGetKeyboardMapping(m_display, static_cast<KeyCode>(low), high - low + 1, &perCode), XFree);
+    KeyCode spare = 0;
+    for (int code = high; map && code >= low && spare == 0; --code) {
+        const KeySym* symbols = map.get() + static_cast<std::size_t>(code - low) * perCode;
+        const bool empty =
+            std::all_of(symbols, symbols + perCode, [](KeySym s) { return s == NoSymbol; });
+        const bool ours = std::any_of(m_bindings.begin(), m_bindings.end(),
+                                      [code](const Binding& b) { return b.code == code; });
+        if (empty && !ours) {
+            spare = static_cast<KeyCode>(code);
+        }
+    }
+    if (spare == 0) {
+        error = "the keyboard map has no key for " +
+                std::string(XKeysymToString(symbol) ? XKeysymToString(symbol) : "the key") +
+                " and no spare key to give it";
+        return 0;
+    }
+    // Both levels, so that a held Shift changes nothing.
+    KeySym both[] = {symbol, symbol};
+    X11ErrorTrap trap(m_display);
+    XChangeKeyboardMapping(m_display, spare, 2, both, 1);
+    XSync(m_display, False);
+    if (trap.Failed()) {
+        error = "the X server refused to map a spare key";
+        return 0;
+    }
+    m_bindings.push_back({spare, symbol, now});
+    return spare;
+}
+
+void SpareKeyBindings::ReleaseIdle() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto idle = [now](const Binding& b) { return now - b.lastUsed >= kBindingKept; };
+    bool released = false;
+    for (const Binding& binding : m_bindings) {
+        if (idle(binding)) {
+            Release(binding);
+            released = true;
+        }
+    }
+    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(), idle), m_bindings.end());
+    if (released) {
+        XSync(m_display, False);
+    }
+}
+
+void SpareKeyBindings::Release(const Binding& binding) {
+    X11ErrorTrap trap(m_display);
+    KeySym none[] = {NoSymbol};
+    XChangeKeyboardMapping(m_display, binding.code, 1, none, 1);
+}

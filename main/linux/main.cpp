@@ -1,0 +1,90 @@
+// The Linux entry point: opens the display, pairs the FLTK UI with the desktop it runs on (sway
+// read through the compositor, else X11), installs both and runs the one application object.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CaptureApp.h"
+#include "app/CommandLine.h"
+#include "capture/BuildCapabilities.h"
+#include "desktop/x11/X11Desktop.h"
+#include "ui/WinApp.h"
+#include "ui/fltk/FltkConnectionPump.h"
+#include "ui/fltk/FltkQuitSignals.h"
+#include "ui/fltk/FltkUi.h"
+#ifdef LC_WITH_SWAY
+#include "desktop/sway/SwayDesktop.h"
+#endif
+
+namespace {
+// On a Wayland desktop that is not sway (GNOME, KDE) no program may read or key the windows of
+// Wayland programs; X11 programs under XWayland still can be captured.
+const char kWaylandNotice[] =
+    "This desktop (Wayland) does not let programs read or key the windows of other programs, "
+    "so Layercopier cannot capture Wayland windows here.\n\n"
+    "What to do instead:\n"
+    "- run the program to capture under XWayland: start it with GDK_BACKEND=x11 (GTK "
+    "programs) or QT_QPA_PLATFORM=xcb (Qt programs) in its environment; Layercopier captures "
+    "X11 windows as usual;\n"
+    "- or log in to an X11 session (\"GNOME on Xorg\", \"Plasma (X11)\"), or use sway.";
+
+bool OnWaylandDesktop() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && *wayland != '\0';
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const CommandLineAnswer command =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!command.run) {
+        std::fputs(command.output.c_str(), stdout);
+        std::fputs(command.error.c_str(), stderr);
+        return std::fflush(stdout) == 0 ? command.status : 1;
+    }
+
+    // Names the application object, so that the linker keeps it and it exists from here on.
+    CCaptureApp& app = CaptureApp();
+
+    FltkUi ui;
+    const auto isOwnX11Window = [&ui](WindowId window) { return ui.IsOwnWindow(window); };
+    X11Desktop x11(&FltkConnectionPump::Start, isOwnX11Window);
+    std::string error;
+    if (!ui.Open(error) || !x11.Open(error)) {
+        std::fprintf(stderr, "layercopier: %s\n", error.c_str());
+        return 1;
+    }
+    IDesktop* desktop = &x11;
+
+#ifdef LC_WITH_SWAY
+    // On sway other windows come from the compositor; our own stay X11 windows (XWayland).
+    std::unique_ptr<SwayDesktop> sway;
+    if (SwayDesktop::InSwaySession()) {
+        sway = std::make_unique<SwayDesktop>(&FltkConnectionPump::Start, isOwnX11Window);
+        if (sway->Open(error)) {
+            desktop = sway.get();
+        } else {
+            std::fprintf(stderr, "layercopier: sway: %s\n", error.c_str());
+            sway.reset();
+        }
+    }
+#endif
+    if (desktop == &x11 && OnWaylandDesktop()) {
+        x11.SetDesktopNotice(kWaylandNotice);
+    }
+    SetUi(&ui);
+    SetDesktop(desktop);
+    app.m_capabilities = BuildCapabilities(*desktop);
+
+    // A vanished X server ends the process from inside Xlib; the settings are saved first.
+    FltkUi::SetDisplayLostHandler([&app] { app.ExchangeSettings(false); });
+    const FltkQuitSignals quitSignals;
+
+    const int status = AfxWinMain();
+    FltkUi::SetDisplayLostHandler(nullptr);
+    SetDesktop(nullptr);
+    SetUi(nullptr);
+    return status;
+}

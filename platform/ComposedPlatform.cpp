@@ -1,5 +1,0 @@
-#include "platform/ComposedPlatform.h"
-
-ComposedPlatform::ComposedPlatform(IPlatform& ui, IDesktop& desktop,
-                                   std::function<bool(WindowId)> isOwnWindow)
-    : m_ui(ui), m_desktop(desktop), m_isOwnWindow(std::move(isOwnWindow)) {}

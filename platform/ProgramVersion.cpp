@@ -1,5 +1,0 @@
-#include "platform/ProgramVersion.h"
-
-std::string ProgramVersion() {
-    return std::string("Layercopier ") + LC_VERSION;
-}

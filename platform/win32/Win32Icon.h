@@ -1,8 +1,0 @@
-// A window icon made from one of our pictures (32-bit colour with its alpha, and the matching
-// mask for displays that draw without alpha).
-#pragma once
-
-#include "platform/Icon.h"
-#include "platform/win32/Win32Handles.h"
-
-IconHandle CreateIconFromImage(const IconImage& image);
