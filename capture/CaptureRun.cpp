@@ -113,10 +113,9 @@ void CaptureRun::Step() {
 bool CaptureRun::TakeStep() {
     ++m_nCounter;
     m_sCurTitle = m_desktop.GetWindowText(m_pTarget);
-    const std::string title = m_sCurTitle;
     const std::string fileName =
         MakeFrameFileName(m_settings.imageBase, m_nCounter, static_cast<int>(m_settings.imageType));
-    StepFacts facts = FactsBefore(title);
+    StepFacts facts = FactsBefore(m_sCurTitle);
     if (!StepNeedsGrab(facts)) {
         return EndUngrabbed(facts, fileName, "");
     }
@@ -142,7 +141,7 @@ bool CaptureRun::TakeStep() {
         return Finish(decision.reason);
     }
     if (decision.action == StepAction::Hold) {
-        return NextLayer(title);
+        return NextLayer(m_sCurTitle);
     }
     if (written == 0) {
         return Fail({EndReason::SaveFailed, reason}, "save failed: " + fileName,
@@ -197,7 +196,7 @@ bool CaptureRun::Look(const ScreenBitmap& frame, const std::string& fileName, St
     return true;
 }
 
-bool CaptureRun::EndUngrabbed(StepFacts& facts, const std::string& fileName,
+bool CaptureRun::EndUngrabbed(const StepFacts& facts, const std::string& fileName,
                               const std::string& reason) {
     const StepDecision decision = DecideStep(facts);
     if (decision.saveHeld && !WriteHeld()) {
@@ -272,9 +271,7 @@ bool CaptureRun::SendKeys(const KeySequence& keys) {
 bool CaptureRun::WriteHeld() {
     const HeldFrame held = std::move(m_held);
     std::string reason;
-    FrameFormat format = Format();
-    if (SaveFrame(held.FileName().c_str(), held.Bitmap(), static_cast<std::int32_t>(format.type),
-                  format.jpegQuality, format.pngLevel, reason, format.pngMemory) == 0) {
+    if (SaveFrame(held.FileName().c_str(), held.Bitmap(), Format(), reason) == 0) {
         return Fail({EndReason::SaveFailed, reason}, "save failed: " + held.FileName(),
                     SaveFailureText(held.FileName(), reason));
     }

@@ -66,7 +66,8 @@ private:
     bool Look(const ScreenBitmap& frame, const std::string& fileName, StepFacts& facts,
               StepDecision& decision);
     // The decision for a frame not grabbed; false, as every end of a step.
-    bool EndUngrabbed(StepFacts& facts, const std::string& fileName, const std::string& reason);
+    bool EndUngrabbed(const StepFacts& facts, const std::string& fileName,
+                      const std::string& reason);
     // A frame is written: counted, logged, kept for the wrap check, the next key sent.
     bool Saved(const ScreenBitmap& frame, const StepDecision& decision, const std::string& file);
     bool SendKeys(const KeySequence& keys);

@@ -38,3 +38,9 @@ int SaveFrame(const char* path, const ScreenBitmap& frame, std::int32_t imageTyp
     }
     return WriteDibFile(path, &*dib, error);
 }
+
+int SaveFrame(const char* path, const ScreenBitmap& frame, const FrameFormat& format,
+              std::string& error) {
+    return SaveFrame(path, frame, static_cast<std::int32_t>(format.type), format.jpegQuality,
+                     format.pngLevel, error, format.pngMemory);
+}

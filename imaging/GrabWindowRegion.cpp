@@ -33,8 +33,7 @@ int GrabWindowRegion(IDesktop& desktop, const char* path, WindowId target, int x
     if (inspect && !inspect(frame)) {
         return 1;
     }
-    return SaveFrame(path, frame, static_cast<std::int32_t>(format.type), format.jpegQuality,
-                     format.pngLevel, error, format.pngMemory);
+    return SaveFrame(path, frame, format, error);
 }
 
 bool GrabFrame(IDesktop& desktop, const std::string& name, WindowId target, int x, int y, int w,

@@ -9,18 +9,7 @@
 #include "base/Types.h"
 #include "desktop/Desktop.h"
 #include "desktop/ScreenBitmap.h"
-#include "imaging/ImageType.h"
-
-struct PngStreamMemory;
-
-// How a frame is saved.
-struct FrameFormat {
-    ImageType type = ImageType::Bmp;
-    std::int32_t jpegQuality = 100;
-    std::int32_t pngLevel = 2;
-    // The PNG coder's memory, kept by the caller from one frame to the next; may be null.
-    PngStreamMemory* pngMemory = nullptr;
-};
+#include "imaging/FrameFile.h"
 
 // Looks at a grab's pixels before they are saved (they stay valid until the next grab), and
 // says whether to save them.
