@@ -283,6 +283,7 @@ bool CaptureRun::RecordFrame(std::int32_t number, const std::string& fileName,
                              const std::string& title, const ScreenBitmap& frame) {
     m_savedFrames.push_back({number, fileName, title, m_host.NowMs() - m_runStartMs,
                              m_settings.imageType, frame.width, frame.height});
+    m_host.FrameSaved(m_savedFrames.back());
     if (!m_log.Open()) {
         return true;
     }

@@ -21,6 +21,9 @@ public:
     // What the user sees of the run: the caption ("saved: ...") and the start button's label.
     virtual void ShowCaption(const std::string& text) = 0;
     virtual void ShowStartLabel(const std::string& label) = 0;
+    // A frame is on disk, under the number and file name the run gave it; called in the order
+    // the frames are written (a frame held back comes when it is written).
+    virtual void FrameSaved(const SavedFrame& frame) { (void)frame; }
     // The run has ended: every frame is on disk and the log closed. Called once, before any
     // message, so that whatever follows the run (its document) starts while the message waits.
     virtual void RunEnded(const RunEnd& end, const SavedFrames& frames) = 0;

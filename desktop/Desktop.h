@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Types.h"
 #include "desktop/ScreenBitmap.h"
@@ -33,6 +34,14 @@ struct PickedDrag {
     int pressY = 0;
     int releaseX = 0;
     int releaseY = 0;
+};
+
+// A window a run could take, as the desktop lists it: its id, its outer frame (title bar and
+// border included) in screen pixels, and its title.
+struct ListedWindow {
+    WindowId id = kNoWindow;
+    Rect frame;
+    std::string title;
 };
 
 // A rectangle outlined on screen; the outline goes when the object goes.
@@ -122,6 +131,25 @@ public:
     // The window of another application that the user worked in last: the topmost one below
     // our own windows (panels, docks and the desktop left out); kNoWindow when there is none.
     virtual WindowId GetLastForeignWindow() = 0;
+    // The windows of other applications a run could take, topmost first where the desktop
+    // knows the stacking: our own windows and the desktop's furniture (panels, docks, the
+    // desktop) left out. False with the reason when this desktop cannot list them.
+    virtual bool ListWindows(std::vector<ListedWindow>& windows, std::string& error) {
+        windows.clear();
+        error = "this desktop cannot list its windows";
+        return false;
+    }
+    // Raises the window and gives it the keyboard focus, so that the keys of a run reach it.
+    // False with the reason when the window is gone or the desktop refused.
+    virtual bool ActivateWindow(WindowId window, std::string& error) {
+        (void)window;
+        error = "this desktop cannot activate a window";
+        return false;
+    }
+    // The window's id as the user reads and writes it: hexadecimal ("0x1a00007") where the
+    // system shows ids so (X11, Win32), decimal where it does not (sway's node ids).
+    virtual std::string WindowIdText(WindowId window);
+
     // Whether PickDrag and ShowOutline work on this desktop; the dialog offers them only then.
     virtual bool CanPickAndShow() { return true; }
 
@@ -133,6 +161,10 @@ public:
     // configuration dialog) or a message box. Told by the window's identity, never its title.
     virtual bool IsOwnWindow(WindowId window) = 0;
 };
+
+// Reads an id as WindowIdText writes it, decimal or with 0x in hexadecimal; false for anything
+// else, and for 0.
+bool ParseWindowId(const std::string& text, WindowId& window);
 
 // The desktop in use. The executable's entry and the tests install one before anything else.
 IDesktop& Desktop();

@@ -136,6 +136,27 @@ WindowId SimDesktop::GetLastForeignWindow() {
     return it != m_windows.end() && it->second.alive ? m_lastForeign : kNoWindow;
 }
 
+bool SimDesktop::ListWindows(std::vector<ListedWindow>& windows, std::string& error) {
+    (void)error;
+    windows.clear();
+    for (const auto& [id, window] : m_windows) {
+        if (window.alive) {
+            windows.push_back({id, Rect{0, 0, window.width, window.height}, window.title});
+        }
+    }
+    return true;
+}
+
+bool SimDesktop::ActivateWindow(WindowId window, std::string& error) {
+    const auto it = m_windows.find(window);
+    if (it == m_windows.end() || !it->second.alive) {
+        error = kTargetGoneError;
+        return false;
+    }
+    SetForeground(window);
+    return true;
+}
+
 void SimDesktop::SetTitle(WindowId id, const std::string& title) {
     Window(id).title = title;
     Changed(id);

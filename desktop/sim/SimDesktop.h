@@ -125,6 +125,10 @@ public:
     bool PickDrag(PickedDrag& drag, std::string& error) override;
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override;
+    // The live windows by id, each at (0, 0).
+    bool ListWindows(std::vector<ListedWindow>& windows, std::string& error) override;
+    // Makes the window the foreground one; fails for a closed window.
+    bool ActivateWindow(WindowId window, std::string& error) override;
     bool CanPickAndShow() override { return pickAndShow; }
     bool IsOwnWindow(WindowId window) override;
 

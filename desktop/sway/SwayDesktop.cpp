@@ -1,5 +1,7 @@
 #include "desktop/sway/SwayDesktop.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -64,6 +66,41 @@ WindowId SwayDesktop::GetForegroundWindow() {
         }
     }
     return kNoWindow;
+}
+
+bool SwayDesktop::ListWindows(std::vector<ListedWindow>& windows, std::string& error) {
+    windows.clear();
+    const std::optional<std::vector<SwayView>> views = Views();
+    if (!views) {
+        error = "sway did not give its layout tree";
+        return false;
+    }
+    for (const SwayView& view : *views) {
+        const auto id = static_cast<WindowId>(view.id);
+        if (IsOwnWindow(id)) {
+            continue;
+        }
+        const SwayRect& r = view.outer;
+        windows.push_back({id, Rect{r.x, r.y, r.x + r.width, r.y + r.height}, view.name});
+    }
+    return true;
+}
+
+bool SwayDesktop::ActivateWindow(WindowId window, std::string& error) {
+    if (!FindView(window)) {
+        error = kTargetGoneError;
+        return false;
+    }
+    const std::optional<std::string> reply =
+        m_ipc.Request(SwayIpcType::RunCommand, "[con_id=" + std::to_string(window) + "] focus");
+    const nlohmann::json results =
+        reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
+    if (!results.is_array() || results.empty() || !results[0].is_object() ||
+        results[0].value("success", false) != true) {
+        error = "sway refused to focus the window";
+        return false;
+    }
+    return true;
 }
 
 std::string SwayDesktop::GetWindowText(WindowId window) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "desktop/Desktop.h"
 #include "desktop/sway/SwayIpc.h"
@@ -43,6 +44,11 @@ public:
     bool PickDrag(PickedDrag& drag, std::string& error) override;
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override { return kNoWindow; }
+    // Every view but our own, in the tree's order (sway keeps no stacking across workspaces).
+    bool ListWindows(std::vector<ListedWindow>& windows, std::string& error) override;
+    bool ActivateWindow(WindowId window, std::string& error) override;
+    // Sway's node ids, as swaymsg's [con_id=...] takes them.
+    std::string WindowIdText(WindowId window) override { return std::to_string(window); }
     bool CanPickAndShow() override { return false; }
 
     // Whether the view is one of this process's windows: by pid, or, for an XWayland view,

@@ -1,6 +1,7 @@
 #include "desktop/win32/Win32Desktop.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -212,12 +213,12 @@ std::unique_ptr<IOutline> Win32Desktop::ShowOutline(WindowId window, int x, int 
 namespace {
 struct ForeignSearch {
     Win32Desktop* desktop;
-    HWND found = nullptr;
+    std::vector<HWND> found;
+    std::size_t most = 1;
 };
 
-// EnumWindows goes from the top of the Z order down.
-BOOL CALLBACK TakeFirstForeign(HWND window, LPARAM lParam) {
-    auto& search = *reinterpret_cast<ForeignSearch*>(lParam);
+// Shown, on screen, not click-through, and neither ours nor the taskbar or the desktop.
+bool IsForeignCandidate(HWND window, Win32Desktop& desktop) {
     const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
     const bool clickThrough =
         (exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
@@ -225,19 +226,61 @@ BOOL CALLBACK TakeFirstForeign(HWND window, LPARAM lParam) {
     char name[32] = {};
     GetClassNameA(window, name, sizeof name);
     const std::string className = name;
-    if (!IsWindowVisible(window) || IsIconic(window) || clickThrough ||
-        !::GetWindowRect(window, &rect) || rect.right <= rect.left || rect.bottom <= rect.top ||
-        search.desktop->IsOwnWindow(ToWindowId(window)) || className == "Shell_TrayWnd" ||
-        className == "Progman" || className == "WorkerW") {
-        return TRUE;
+    return IsWindowVisible(window) && !IsIconic(window) && !clickThrough &&
+           ::GetWindowRect(window, &rect) && rect.right > rect.left && rect.bottom > rect.top &&
+           !desktop.IsOwnWindow(ToWindowId(window)) && className != "Shell_TrayWnd" &&
+           className != "Progman" && className != "WorkerW";
+}
+
+// EnumWindows goes from the top of the Z order down.
+BOOL CALLBACK CollectForeign(HWND window, LPARAM lParam) {
+    auto& search = *reinterpret_cast<ForeignSearch*>(lParam);
+    if (IsForeignCandidate(window, *search.desktop)) {
+        search.found.push_back(window);
     }
-    search.found = window;
-    return FALSE;
+    return search.found.size() < search.most ? TRUE : FALSE;
 }
 } // namespace
 
 WindowId Win32Desktop::GetLastForeignWindow() {
     ForeignSearch search{this};
-    EnumWindows(&TakeFirstForeign, reinterpret_cast<LPARAM>(&search));
-    return ToWindowId(search.found);
+    EnumWindows(&CollectForeign, reinterpret_cast<LPARAM>(&search));
+    return search.found.empty() ? kNoWindow : ToWindowId(search.found.front());
+}
+
+bool Win32Desktop::ListWindows(std::vector<ListedWindow>& windows, std::string& error) {
+    (void)error;
+    windows.clear();
+    ForeignSearch search{this, {}, SIZE_MAX};
+    EnumWindows(&CollectForeign, reinterpret_cast<LPARAM>(&search));
+    for (HWND window : search.found) {
+        RECT outer{};
+        // Owned popups and tool windows are parts of another window, not a run's target.
+        if (GetWindow(window, GW_OWNER) != nullptr ||
+            (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0 ||
+            !::GetWindowRect(window, &outer)) {
+            continue;
+        }
+        windows.push_back({ToWindowId(window),
+                           Rect{static_cast<int>(outer.left), static_cast<int>(outer.top),
+                                static_cast<int>(outer.right), static_cast<int>(outer.bottom)},
+                           GetWindowText(ToWindowId(window))});
+    }
+    return true;
+}
+
+bool Win32Desktop::ActivateWindow(WindowId window, std::string& error) {
+    const HWND target = ToHwnd(window);
+    if (!IsWindow(target)) {
+        error = kTargetGoneError;
+        return false;
+    }
+    if (IsIconic(target)) {
+        ShowWindow(target, SW_RESTORE);
+    }
+    if (!SetForegroundWindow(target) || ::GetForegroundWindow() != target) {
+        error = "Windows did not bring the window to the front";
+        return false;
+    }
+    return true;
 }

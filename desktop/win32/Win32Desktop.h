@@ -3,6 +3,9 @@
 
 #include "base/win32/Win32Api.h"
 
+#include <string>
+#include <vector>
+
 #include "base/win32/Win32Handles.h"
 #include "desktop/Desktop.h"
 #include "desktop/win32/Win32ScreenGrabber.h"
@@ -27,6 +30,8 @@ public:
     bool PickDrag(PickedDrag& drag, std::string& error) override;
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override;
+    bool ListWindows(std::vector<ListedWindow>& windows, std::string& error) override;
+    bool ActivateWindow(WindowId window, std::string& error) override;
 
     bool IsOwnWindow(WindowId window) override;
 

@@ -81,3 +81,13 @@ std::unique_ptr<IOutline> X11Desktop::ShowOutline(WindowId window, int x, int y,
 WindowId X11Desktop::GetLastForeignWindow() {
     return m_windows->GetLastForeignWindow(m_isOwnWindow);
 }
+
+bool X11Desktop::ListWindows(std::vector<ListedWindow>& windows, std::string& error) {
+    (void)error;
+    windows = m_windows->ListWindows(m_isOwnWindow);
+    return true;
+}
+
+bool X11Desktop::ActivateWindow(WindowId window, std::string& error) {
+    return m_windows->ActivateWindow(window, error);
+}

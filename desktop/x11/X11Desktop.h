@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/Desktop.h"
 
@@ -35,6 +36,8 @@ public:
     bool PickDrag(PickedDrag& drag, std::string& error) override;
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override;
+    bool ListWindows(std::vector<ListedWindow>& windows, std::string& error) override;
+    bool ActivateWindow(WindowId window, std::string& error) override;
     bool IsOwnWindow(WindowId window) override { return m_isOwnWindow(window); }
     // What Start tells the user first on this desktop; set by the entry point.
     void SetDesktopNotice(std::string notice) { m_notice = std::move(notice); }

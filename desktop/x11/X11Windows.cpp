@@ -454,9 +454,12 @@ std::unique_ptr<IOutline> X11Windows::ShowOutline(WindowId window, int x, int y,
     return outline;
 }
 
-WindowId X11Windows::GetLastForeignWindow(const std::function<bool(WindowId)>& isOwn) {
+// The viewable client windows of other applications, topmost first.
+std::vector<Window> X11Windows::ForeignWindows(const std::function<bool(WindowId)>& isOwn,
+                                               std::size_t most) {
+    std::vector<Window> found;
     if (!m_connection) {
-        return kNoWindow;
+        return found;
     }
     Display* d = m_connection->display.get();
     X11ErrorTrap trap(d);
@@ -475,7 +478,7 @@ WindowId X11Windows::GetLastForeignWindow(const std::function<bool(WindowId)>& i
             stacking.assign(children, children + count);
         }
     }
-    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+    for (auto it = stacking.rbegin(); it != stacking.rend() && found.size() < most; ++it) {
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(d, *it, &attributes) == 0 || attributes.map_state != IsViewable ||
             attributes.override_redirect) {
@@ -483,10 +486,67 @@ WindowId X11Windows::GetLastForeignWindow(const std::function<bool(WindowId)>& i
         }
         const Window client = managed ? *it : ClientWindowOf(d, *it, m_connection->wmState);
         if (client != None && !isOwn(client) && !m_connection->IsDeskFurniture(client)) {
-            return client;
+            found.push_back(client);
         }
     }
-    return kNoWindow;
+    return found;
+}
+
+WindowId X11Windows::GetLastForeignWindow(const std::function<bool(WindowId)>& isOwn) {
+    const std::vector<Window> found = ForeignWindows(isOwn, 1);
+    return found.empty() ? kNoWindow : found.front();
+}
+
+std::vector<ListedWindow> X11Windows::ListWindows(const std::function<bool(WindowId)>& isOwn) {
+    std::vector<ListedWindow> listed;
+    for (const Window client : ForeignWindows(isOwn, SIZE_MAX)) {
+        FramePlace place;
+        X11ErrorTrap trap(m_connection->display.get());
+        if (!FindFrame(m_connection->display.get(), client, place) || trap.Failed()) {
+            continue; // gone meanwhile
+        }
+        ListedWindow window;
+        window.id = client;
+        window.frame = {place.x, place.y, place.x + place.outerWidth, place.y + place.outerHeight};
+        window.title = GetWindowText(client);
+        listed.push_back(std::move(window));
+    }
+    return listed;
+}
+
+// A window manager is asked, as a pager asks (source 2), since it may refuse an application;
+// without one the window is raised and given the focus directly.
+bool X11Windows::ActivateWindow(WindowId window, std::string& error) {
+    Display* d = DisplayFor(window, error);
+    if (d == nullptr) {
+        return false;
+    }
+    X11ErrorTrap trap(d);
+    FramePlace place;
+    if (!FindFrame(d, static_cast<Window>(window), place) || trap.Failed()) {
+        error = kTargetGoneError;
+        return false;
+    }
+    if (m_connection->WindowManagerKeepsActiveWindow()) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = static_cast<Window>(window);
+        event.xclient.message_type = m_connection->netActiveWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, m_connection->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    } else {
+        XRaiseWindow(d, place.frame != None ? place.frame : static_cast<Window>(window));
+        XSetInputFocus(d, static_cast<Window>(window), RevertToParent, CurrentTime);
+    }
+    XSync(d, False);
+    if (trap.Failed()) {
+        error = kTargetGoneError;
+        return false;
+    }
+    return true;
 }
 
 bool X11Windows::UsesSharedMemory() const {

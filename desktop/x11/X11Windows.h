@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Types.h"
 #include "desktop/Desktop.h"
@@ -63,6 +64,10 @@ public:
     // stacking order (_NET_CLIENT_LIST_STACKING) when it keeps one, else the root's, that is
     // neither ours (isOwn) nor a panel, dock or desktop.
     WindowId GetLastForeignWindow(const std::function<bool(WindowId)>& isOwn);
+    // Every such window, topmost first, with its outer frame and title.
+    std::vector<ListedWindow> ListWindows(const std::function<bool(WindowId)>& isOwn);
+    // Raises the window and gives it the focus (through the window manager where one runs).
+    bool ActivateWindow(WindowId window, std::string& error);
 
     // Whether grabs go through shared memory; false on a remote display or before Open.
     bool UsesSharedMemory() const;
@@ -90,6 +95,8 @@ private:
     // is no connection or the id names no window.
     _XDisplay* DisplayFor(WindowId window, std::string& error) const;
     // Where the window's frame is, from events once it is followed; false when it is gone.
+    std::vector<unsigned long> ForeignWindows(const std::function<bool(WindowId)>& isOwn,
+                                              std::size_t most);
     bool PlaceOf(WindowId window, FramePlace& place, std::string& error);
     // The frame's own pixels, null with the reason where the server cannot give them.
     const X11GrabSource* OwnPixels(WindowId window, const FramePlace& place, std::string& why);
