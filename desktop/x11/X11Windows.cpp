@@ -338,7 +338,11 @@ bool X11Windows::PostKey(WindowId window, const KeyChord& chord, std::string& er
         }
     }
     if (trap.Failed()) {
-        error = "the X server refused the key";
+        // A window closed while its key was on the way is gone, not a refusal.
+        X11ErrorTrap check(d);
+        XWindowAttributes attributes{};
+        const bool exists = XGetWindowAttributes(d, target, &attributes) != 0 && !check.Failed();
+        error = exists ? "the X server refused the key" : kTargetGoneError;
         return false;
     }
     return true;

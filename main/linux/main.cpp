@@ -1,14 +1,19 @@
 // The Linux entry point: opens the display, pairs the FLTK UI with the desktop it runs on (sway
-// read through the compositor, else X11), installs both and runs the one application object.
+// read through the compositor, else X11), installs both and runs the one application object;
+// or, for `windows` and `run`, the command-line face on that desktop, with no window.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CaptureApp.h"
-#include "app/CommandLine.h"
 #include "capture/BuildCapabilities.h"
+#include "cli/CommandLine.h"
+#include "cli/CommandMain.h"
 #include "desktop/x11/X11Desktop.h"
 #include "ui/WinApp.h"
 #include "ui/fltk/FltkConnectionPump.h"
@@ -34,15 +39,68 @@ bool OnWaylandDesktop() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return wayland != nullptr && *wayland != '\0';
 }
+
+// The desktop a command-line run works on: sway's where it runs, else the X display's. Nothing
+// is ours there, and the command loop reads its connections.
+std::unique_ptr<IDesktop> OpenCommandDesktop(CommandLoop& loop, std::string& error) {
+    const EventPump pump = [&loop](int fd, std::function<void()> work) {
+        return loop.WatchFd(fd, std::move(work));
+    };
+    const auto noOwnWindows = [](WindowId) { return false; };
+#ifdef LC_WITH_SWAY
+    if (SwayDesktop::InSwaySession()) {
+        auto sway = std::make_unique<SwayDesktop>(pump, noOwnWindows);
+        if (sway->Open(error)) {
+            return sway;
+        }
+        error = "sway: " + error;
+        return nullptr;
+    }
+#endif
+    auto x11 = std::make_unique<X11Desktop>(pump, noOwnWindows);
+    if (!x11->Open(error)) {
+        error = "no display: " + error;
+        return nullptr;
+    }
+    return x11;
+}
+
+// `windows` and `run`: no window of our own; the UI face only tells where config.txt is.
+int CommandLineMain(const CommandLineAnswer& command) {
+    FltkUi ui;
+    SetUi(&ui);
+    int status = kExitNotBegun;
+    {
+        CommandLoop loop;
+        std::string error;
+        std::unique_ptr<IDesktop> desktop = OpenCommandDesktop(loop, error);
+        if (desktop) {
+            SetDesktop(desktop.get());
+            const CommandOutput output{stdout, stderr, isatty(STDERR_FILENO) != 0};
+            status = RunCommandLine(command, *desktop, loop, output);
+            SetDesktop(nullptr);
+        } else {
+            std::fprintf(stderr, "layercopier: %s\n", error.c_str());
+        }
+    }
+    SetUi(nullptr);
+    return status;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     const CommandLineAnswer command =
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!command.run) {
+    if (command.face == CommandFace::Print) {
         std::fputs(command.output.c_str(), stdout);
         std::fputs(command.error.c_str(), stderr);
         return std::fflush(stdout) == 0 ? command.status : 1;
+    }
+    if (command.face == CommandFace::Run && !CheckRunOptionsAlone(command.run)) {
+        return kExitNotBegun;
+    }
+    if (command.face != CommandFace::Window) {
+        return CommandLineMain(command);
     }
 
     // Names the application object, so that the linker keeps it and it exists from here on.

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -8,20 +8,20 @@ namespace {
 
 TEST(CommandLine, NoArgumentsRunsTheProgram) {
     const CommandLineAnswer answer = ParseCommandLine({});
-    EXPECT_TRUE(answer.run);
+    EXPECT_EQ(answer.face, CommandFace::Window);
     EXPECT_EQ(answer.output, "");
     EXPECT_EQ(answer.error, "");
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndSucceed) {
     const CommandLineAnswer help = ParseCommandLine({"--help"});
-    EXPECT_FALSE(help.run);
+    EXPECT_EQ(help.face, CommandFace::Print);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("Usage: layercopier [--help | --version]\n", 0), 0u);
+    EXPECT_EQ(help.output.rfind("Usage: layercopier ", 0), 0u);
     EXPECT_EQ(help.error, "");
 
     const CommandLineAnswer version = ParseCommandLine({"--version"});
-    EXPECT_FALSE(version.run);
+    EXPECT_EQ(version.face, CommandFace::Print);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, std::string("layercopier ") + LC_TEST_VERSION + "\n");
 }
@@ -46,7 +46,7 @@ TEST(CommandLine, AnythingElseIsOneLineOnStandardErrorAndStatusTwo) {
     };
     for (const auto& c : cases) {
         const CommandLineAnswer answer = ParseCommandLine(c.args);
-        EXPECT_FALSE(answer.run) << c.named;
+        EXPECT_EQ(answer.face, CommandFace::Print) << c.named;
         EXPECT_EQ(answer.status, 2) << c.named;
         EXPECT_EQ(answer.output, "") << c.named;
         EXPECT_EQ(answer.error,
