@@ -243,7 +243,7 @@ BOOL CALLBACK CollectForeign(HWND window, LPARAM lParam) {
 } // namespace
 
 WindowId Win32Desktop::GetLastForeignWindow() {
-    ForeignSearch search{this};
+    ForeignSearch search{this, {}, 1};
     EnumWindows(&CollectForeign, reinterpret_cast<LPARAM>(&search));
     return search.found.empty() ? kNoWindow : ToWindowId(search.found.front());
 }

@@ -26,7 +26,18 @@ check "the icon is a 32 x 32 PNG" bash -c "identify -format '%m %wx%h' '$tmp/pre
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 check "--version" bash -c "[ \"\$(env -u DISPLAY '$tmp/prefix/bin/layercopier' --version)\" = 'layercopier $version' ]"
-check "--help" bash -c "env -u DISPLAY '$tmp/prefix/bin/layercopier' --help | head -n1 | grep -qx 'Usage: layercopier \\[--help | --version\\]'"
+check "--help" bash -c "env -u DISPLAY '$tmp/prefix/bin/layercopier' --help | head -n1 | grep -qx 'Usage: layercopier  *the window'"
+check "the manual page" grep -q '^.SH EXIT STATUS' "$tmp/prefix/share/man/man1/layercopier.1"
+# A run that cannot begin answers 2 with one line on stderr: a bad value before the display is
+# looked for, then no display.
+not_begun() { # expected words on stderr, arguments...
+    local words=$1 status=0
+    shift
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK "$tmp/prefix/bin/layercopier" "$@" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+    [ "$status" -eq 2 ] && [ ! -s "$tmp/stdout" ] && grep -q -- "$words" "$tmp/stderr"
+}
+check "run with a bad value: status 2" not_begun "--pause 'x': must be" run --pause x
+check "run with no display: status 2" not_begun "no display" run --window 0x1
 refused() {
     local status=0
     env -u DISPLAY "$tmp/prefix/bin/layercopier" --bogus >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
@@ -36,7 +47,7 @@ check "another argument: one line on stderr, status 2" refused
 
 (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/deb" >/dev/null)
 deb=$(ls "$tmp/deb"/layercopier_"$version"_amd64.deb)
-check "the package's files" bash -c "dpkg-deb -c '$deb' | awk '{print \$6}' | grep -E 'layercopier(\\.desktop|\\.png)?\$' | sort | tr '\\n' ' ' | grep -qx './usr/bin/layercopier ./usr/share/applications/layercopier.desktop ./usr/share/icons/hicolor/32x32/apps/layercopier.png '"
+check "the package's files" bash -c "dpkg-deb -c '$deb' | awk '{print \$6}' | grep -E 'layercopier(\\.desktop|\\.png|\\.1)?\$' | sort | tr '\\n' ' ' | grep -qx './usr/bin/layercopier ./usr/share/applications/layercopier.desktop ./usr/share/icons/hicolor/32x32/apps/layercopier.png ./usr/share/man/man1/layercopier.1 '"
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libfltk1.3 libx11-6 libxext6 libxtst6 libjpeg62-turbo libqpdf29 libtesseract5 tesseract-ocr-eng; do
     check "depends on $package" grep -qE "(^|, )$package( |,|\$)" <<<"$depends"
