@@ -1,5 +1,6 @@
 // The Linux entry point: opens the display, pairs the FLTK UI with the desktop it runs on (sway
-// read through the compositor, else X11), installs both and runs the one application object.
+// or KDE Plasma read through the compositor, else X11), installs both and runs the one application
+// object.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "ui/fltk/FltkUi.h"
 #ifdef LC_WITH_SWAY
 #include "desktop/sway/SwayDesktop.h"
+#endif
+#ifdef LC_WITH_KDE
+#include "desktop/kde/KdeDesktop.h"
 #endif
 
 namespace {
@@ -68,6 +72,19 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "layercopier: sway: %s\n", error.c_str());
             sway.reset();
+        }
+    }
+#endif
+#ifdef LC_WITH_KDE
+    // On Plasma other windows come from KWin (a script, ScreenShot2, fake input).
+    std::unique_ptr<KdeDesktop> kde;
+    if (desktop == &x11 && KdeDesktop::InKdeSession()) {
+        kde = std::make_unique<KdeDesktop>(&FltkConnectionPump::Start, isOwnX11Window);
+        if (kde->Open(error)) {
+            desktop = kde.get();
+        } else {
+            std::fprintf(stderr, "layercopier: KDE: %s\n", error.c_str());
+            kde.reset();
         }
     }
 #endif
