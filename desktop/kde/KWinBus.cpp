@@ -19,6 +19,8 @@ constexpr char kScreenShotPath[] = "/org/kde/KWin/ScreenShot2";
 constexpr char kScreenShotInterface[] = "org.kde.KWin.ScreenShot2";
 // How long a capture's pixels may take to come through the pipe.
 constexpr int kPipeTimeoutMs = 5000;
+// What an unprivileged process may ask of a pipe (/proc/sys/fs/pipe-max-size by default).
+constexpr int kPipeBytes = 1 << 20;
 
 struct MessageUnref {
     void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
@@ -261,6 +263,8 @@ bool KWinBus::Capture(const char* method, const std::function<int(sd_bus_message
     }
     pipe.read = ends[0];
     pipe.write = ends[1];
+    // A larger pipe takes a frame in fewer reads; the default stays where the system refuses.
+    fcntl(pipe.read, F_SETPIPE_SZ, kPipeBytes);
     sd_bus_message* call = nullptr;
     int result = sd_bus_message_new_method_call(m_bus, &call, kKWinService, kScreenShotPath,
                                                 kScreenShotInterface, method);

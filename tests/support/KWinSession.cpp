@@ -106,6 +106,7 @@ KWinSession::KWinSession(const Options& options) {
         ChildProcess({kwin, "--virtual", "--xwayland", "--width", std::to_string(options.width),
                       "--height", std::to_string(options.height), "--socket", kWaylandSocket},
                      env, -1, m_runtimeDir + "/kwin.log");
+    m_kwinPid = m_kwin.Pid();
 
     bool onBus = false;
     while (std::chrono::steady_clock::now() < deadline && m_kwin.Running()) {

@@ -35,6 +35,8 @@ public:
     std::vector<std::string> Environment() const;
     // Sets this process's own environment to reach the session (for in-process backend tests).
     void EnterHere() const;
+    // KWin's process, for figures of its CPU time.
+    int KWinPid() const { return m_kwinPid; }
     // KWin's log so far, for failure messages.
     std::string Log() const;
 
@@ -45,4 +47,5 @@ private:
     std::string m_xDisplay;
     ChildProcess m_bus;
     ChildProcess m_kwin;
+    int m_kwinPid = 0;
 };
