@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "KWinSession.h"
+#include "ProcessCpu.h"
 #include "SampleTargetProcess.h"
 #include "TempDir.h"
 #include "XServer.h"
@@ -33,21 +34,6 @@ double OwnCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// Time on the CPU of all the process's threads, in milliseconds, from schedstat.
-double ProcessCpuMs(int pid) {
-    double ns = 0;
-    std::error_code error;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        double onCpu = 0;
-        if (schedstat >> onCpu) {
-            ns += onCpu;
-        }
-    }
-    return ns / 1e6;
 }
 
 // The Xvfb this process started (it is told its display through a pipe, not its command line).
@@ -84,7 +70,7 @@ void Measure(benchmark::State& state, IDesktop& desktop, WindowId window, int se
     ScreenBitmap frame;
     std::string error;
     const double own = OwnCpuMs();
-    const double server = ProcessCpuMs(serverPid);
+    const double server = ScheduledMs(serverPid);
     for (auto _ : state) {
         if (!desktop.GrabWindowPixels(window, 0, 0, kW, kH, frame, error)) {
             state.SkipWithError(error.c_str());
@@ -94,7 +80,7 @@ void Measure(benchmark::State& state, IDesktop& desktop, WindowId window, int se
     }
     const double frames = static_cast<double>(state.iterations());
     const double ownMs = (OwnCpuMs() - own) / frames;
-    const double serverMs = (ProcessCpuMs(serverPid) - server) / frames;
+    const double serverMs = (ScheduledMs(serverPid) - server) / frames;
     state.counters["own_cpu_ms"] = ownMs;
     state.counters["server_cpu_ms"] = serverMs;
     state.counters["cpu_ms"] = ownMs + serverMs;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../e2e/RunFixture.h"
+#include "../e2e/X11ReferenceRun.h"
 #include "KWinSession.h"
 #include "desktop/kde/KdeDesktop.h"
 
@@ -23,14 +23,6 @@ struct RunCase {
 
 void PrintTo(const RunCase& run, std::ostream* out) {
     *out << run.name;
-}
-
-std::map<std::string, std::string> FilesIn(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : e2e::EntriesOf(dir)) {
-        files[name] = ReadWholeFile(dir + "/" + name);
-    }
-    return files;
 }
 
 // A BMP of part of the target's client area, the marker box of every layer inside.
@@ -53,35 +45,6 @@ std::vector<std::string> TargetArgs(const RunCase& run) {
     args.insert(args.end(),
                 {"--size", std::to_string(e2e::kTargetW) + "x" + std::to_string(e2e::kTargetH)});
     return args;
-}
-
-// The reference: the same run on X11, frames into a folder of the session.
-std::map<std::string, std::string> RunOnX11(const RunCase& run) {
-    XServer::Options server;
-    server.windowManager = false;
-    AppSession session(LC_BUILD_DIR, server);
-    EXPECT_EQ(session.Error(), "");
-    std::vector<std::string> args = TargetArgs(run);
-    args.insert(args.end(), {"--pos", "0,0"});
-    const auto target = session.StartTarget(args);
-    if (!target) {
-        return {};
-    }
-    const std::string frames = session.Folder() / "frames";
-    fs::create_directories(frames);
-    session.WriteConfig(SettingsFor(run, frames + "/layer").Text());
-    EXPECT_TRUE(session.Launch()) << session.LaunchError();
-    const std::size_t runStart = session.CaptionChanges();
-    const e2e::Point start = e2e::MainButton(IDC_START);
-    session.ClickMain(start.x, start.y);
-    // A click that comes before the program has taken Start! in is not the target's: again.
-    bool started = false;
-    for (int click = 0; click < 3 && !started; ++click) {
-        session.User().ClickAt(e2e::kTargetW / 2, e2e::kTargetH / 2);
-        started = session.WaitFor([&] { return session.CaptionChanges() > runStart; }, 5s);
-    }
-    EXPECT_TRUE(e2e::WaitRunEnd(session, runStart, 30s)) << "X11: " << session.Caption();
-    return FilesIn(frames);
 }
 
 class KdeRunTest : public ::testing::TestWithParam<RunCase> {
@@ -204,7 +167,7 @@ protected:
         const bool ended = WaitCaption(mainId, e2e::EndOfRunCaption, 30s);
         EXPECT_TRUE(ended) << "the run did not end: " << desktop->GetWindowText(mainId) << "\n"
                            << ReadWholeFile(folder / "program.out");
-        return ended ? FilesIn(frames) : std::map<std::string, std::string>{};
+        return ended ? e2e::FilesIn(frames) : std::map<std::string, std::string>{};
     }
 
     TempDir folder;
@@ -217,7 +180,8 @@ protected:
 
 TEST_P(KdeRunTest, GivesTheFramesOfTheSameRunOnX11) {
     const RunCase& run = GetParam();
-    const std::map<std::string, std::string> onX11 = RunOnX11(run);
+    const std::map<std::string, std::string> onX11 = e2e::RunOnX11(
+        TargetArgs(run), [&run](const std::string& imgBase) { return SettingsFor(run, imgBase); });
     ASSERT_NO_FATAL_FAILURE(StartKWin());
     const std::map<std::string, std::string> onKde = RunOnKde(run);
     ASSERT_FALSE(onX11.empty());

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "XwaylandDisplay.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,12 +40,7 @@ std::string XwaylandDisplayOf(pid_t kwin) {
             line.find("(Xwayland)") == std::string::npos) {
             continue;
         }
-        std::ifstream cmdline(entry.path() / "cmdline");
-        for (std::string arg; std::getline(cmdline, arg, '\0');) {
-            if (arg.size() > 1 && arg[0] == ':') {
-                return arg;
-            }
-        }
+        return DisplayArgumentOf(entry.path());
     }
     return {};
 }
