@@ -3,6 +3,7 @@
 // its frames file for file.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,6 +53,23 @@ RunOnX11(std::vector<std::string> targetArgs,
     }
     EXPECT_TRUE(WaitRunEnd(session, runStart, 30s)) << "X11: " << session.Caption();
     return FilesIn(frames);
+}
+
+// Every frame of the X11 run, byte for byte, and no other, in the frames of the run on `desktop`.
+inline void ExpectSameFrames(const std::map<std::string, std::string>& frames,
+                             const std::map<std::string, std::string>& onX11,
+                             const std::string& desktop) {
+    ASSERT_FALSE(onX11.empty());
+    EXPECT_EQ(frames.size(), onX11.size());
+    for (const auto& [name, bytes] : onX11) {
+        const auto found = frames.find(name);
+        ASSERT_NE(found, frames.end()) << name << " is missing on " << desktop;
+        const auto [other, x11] =
+            std::mismatch(found->second.begin(), found->second.end(), bytes.begin(), bytes.end());
+        EXPECT_TRUE(found->second == bytes)
+            << name << " differs from byte " << (x11 - bytes.begin()) << " of " << bytes.size()
+            << " (" << found->second.size() << " on " << desktop << ")";
+    }
 }
 
 } // namespace e2e

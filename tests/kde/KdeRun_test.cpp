@@ -184,14 +184,7 @@ TEST_P(KdeRunTest, GivesTheFramesOfTheSameRunOnX11) {
         TargetArgs(run), [&run](const std::string& imgBase) { return SettingsFor(run, imgBase); });
     ASSERT_NO_FATAL_FAILURE(StartKWin());
     const std::map<std::string, std::string> onKde = RunOnKde(run);
-    ASSERT_FALSE(onX11.empty());
-    EXPECT_EQ(onKde.size(), onX11.size());
-    for (const auto& [name, bytes] : onX11) {
-        const auto found = onKde.find(name);
-        ASSERT_NE(found, onKde.end()) << name << " is missing on KDE";
-        EXPECT_TRUE(found->second == bytes) << name << " differs (" << found->second.size()
-                                            << " bytes on KDE, " << bytes.size() << " on X11)";
-    }
+    e2e::ExpectSameFrames(onKde, onX11, "KDE");
     if (run.firstKeyLine != nullptr) {
         // The chord arrived whole, Control held around Home, not Home alone.
         EXPECT_TRUE(target->WaitForLine(run.firstKeyLine, 1, 1s));

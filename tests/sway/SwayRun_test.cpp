@@ -209,17 +209,7 @@ TEST_P(SwayRunTest, GivesTheFramesOfTheSameRunOnX11) {
     const std::map<std::string, std::string> onSway = RunOnSway(run);
     const std::map<std::string, std::string> onX11 = e2e::RunOnX11(
         TargetArgs(run), [&run](const std::string& imgBase) { return SettingsFor(run, imgBase); });
-    ASSERT_FALSE(onX11.empty());
-    EXPECT_EQ(onSway.size(), onX11.size());
-    for (const auto& [name, bytes] : onX11) {
-        const auto found = onSway.find(name);
-        ASSERT_NE(found, onSway.end()) << name << " is missing on sway";
-        const auto [sway, x11] =
-            std::mismatch(found->second.begin(), found->second.end(), bytes.begin(), bytes.end());
-        EXPECT_TRUE(found->second == bytes)
-            << name << " differs from byte " << (x11 - bytes.begin()) << " of " << bytes.size()
-            << " (" << found->second.size() << " on sway)";
-    }
+    e2e::ExpectSameFrames(onSway, onX11, "sway");
 }
 
 INSTANTIATE_TEST_SUITE_P(
