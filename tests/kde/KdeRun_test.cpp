@@ -116,6 +116,21 @@ protected:
         return false;
     }
 
+    // The window's pixels, to tell whether it changed; empty when the grab failed.
+    std::string Pixels(WindowId id, const KWinWindow& window) {
+        ScreenBitmap frame;
+        std::string error;
+        if (!desktop->GrabWindowPixels(id, 0, 0, window.width, window.height, frame, error)) {
+            return {};
+        }
+        std::string bytes;
+        for (int y = 0; y < frame.height; ++y) {
+            bytes.append(reinterpret_cast<const char*>(frame.Row(y)),
+                         static_cast<std::size_t>(frame.width) * 4);
+        }
+        return bytes;
+    }
+
     void Click(int x, int y) {
         std::string error;
         EXPECT_TRUE(desktop->FakeInput().Click(x, y, error)) << error;
@@ -148,7 +163,18 @@ protected:
         // Start! on our main window, then the target: the click gives it the focus. Our window
         // is an XWayland window without decoration here: its frame is its client area.
         const e2e::Point start = e2e::MainButton(IDC_START);
-        Click(main->x + start.x, main->y + start.y);
+        // Again until the main window shows that it took the click in (the button's label
+        // changes): a window KWin has just mapped may not take the first one.
+        const std::string idle = Pixels(mainId, *main);
+        bool waiting = false;
+        for (int click = 0; click < 3 && !waiting; ++click) {
+            Click(main->x + start.x, main->y + start.y);
+            for (int i = 0; i < 100 && !waiting; ++i) {
+                std::this_thread::sleep_for(20ms);
+                waiting = Pixels(mainId, *main) != idle;
+            }
+        }
+        EXPECT_TRUE(waiting) << "Start! did not take the click";
         const auto placed = desktop->FindWindow(desktop->IdOf(*targetWindow));
         if (!placed) {
             return {};
