@@ -19,6 +19,8 @@ struct RunCase {
     std::string laterLines;
     // What the target logs of the first key, when the case checks it.
     const char* firstKeyLine = nullptr;
+    int autoPause = 0;
+    int pause = 200;
 };
 
 void PrintTo(const RunCase& run, std::ostream* out) {
@@ -33,7 +35,8 @@ AppSettings SettingsFor(const RunCase& run, const std::string& imgBase) {
     settings.y = 2;
     settings.w = 300;
     settings.h = 200;
-    settings.pause = 200;
+    settings.pause = run.pause;
+    settings.autoPause = run.autoPause;
     settings.laterLines = run.laterLines;
     settings.imgBase = imgBase;
     settings.dlgX = 600;
@@ -226,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The picture rule, on a target whose title never changes.
         RunCase{"PictureRule", {"--layers", "3", "--static-title"}, "m_nStopRule=1\n"},
         // A chord as the first key.
+        // Auto pause against a target that draws well after its title changes, with a pause
+        // far too short to cover that.
+        RunCase{"AutoPause", {"--layers", "3", "--draw-delay", "400"}, "", nullptr, 1, 20},
         RunCase{"Chord", {"--layers", "3"}, "m_sFirstKey=ctrl+Home\n", "press Home real mods 0x4"}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 } // namespace
