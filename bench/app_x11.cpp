@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "AppSession.h"
+#include "ProcessCpu.h"
 #include "tools/SampleTargetLayout.h"
 
 namespace {
@@ -94,22 +95,6 @@ double CpuMs(pid_t pid) {
         }
     }
     return 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Time on the CPU of all the process's threads in milliseconds, to the nanosecond, from
-// /proc/<pid>/task/*/schedstat: what utime + stime count in clock ticks.
-double ScheduledMs(pid_t pid) {
-    double ns = 0;
-    std::error_code error;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        double onCpu = 0;
-        if (schedstat >> onCpu) {
-            ns += onCpu;
-        }
-    }
-    return ns / 1e6;
 }
 
 // One session: the X server, the program's folder, a sample target and the program.

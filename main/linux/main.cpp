@@ -1,6 +1,6 @@
 // The Linux entry point: opens the display, pairs the FLTK UI with the desktop it runs on (sway
-// read through the compositor, else X11), installs both and runs the one application object;
-// or, for `windows` and `run`, the command-line face on that desktop, with no window.
+// or KDE Plasma read through the compositor, else X11), installs both and runs the one application
+// object; or, for `windows` and `run`, the command-line face on that desktop, with no window.
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +22,9 @@
 #ifdef LC_WITH_SWAY
 #include "desktop/sway/SwayDesktop.h"
 #endif
+#ifdef LC_WITH_KDE
+#include "desktop/kde/KdeDesktop.h"
+#endif
 
 namespace {
 // On a Wayland desktop that is not sway (GNOME, KDE) no program may read or key the windows of
@@ -40,7 +43,8 @@ bool OnWaylandDesktop() {
     return wayland != nullptr && *wayland != '\0';
 }
 
-// The desktop a command-line run works on: sway's where it runs, else the X display's. Nothing
+// The desktop a command-line run works on: sway's or KWin's where they run, else the X
+// display's. Nothing
 // is ours there, and the command loop reads its connections.
 std::unique_ptr<IDesktop> OpenCommandDesktop(CommandLoop& loop, std::string& error) {
     const EventPump pump = [&loop](int fd, std::function<void()> work) {
@@ -54,6 +58,16 @@ std::unique_ptr<IDesktop> OpenCommandDesktop(CommandLoop& loop, std::string& err
             return sway;
         }
         error = "sway: " + error;
+        return nullptr;
+    }
+#endif
+#ifdef LC_WITH_KDE
+    if (KdeDesktop::InKdeSession()) {
+        auto kde = std::make_unique<KdeDesktop>(pump, noOwnWindows);
+        if (kde->Open(error)) {
+            return kde;
+        }
+        error = "KDE: " + error;
         return nullptr;
     }
 #endif
@@ -126,6 +140,19 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "layercopier: sway: %s\n", error.c_str());
             sway.reset();
+        }
+    }
+#endif
+#ifdef LC_WITH_KDE
+    // On Plasma other windows come from KWin (a script, ScreenShot2, fake input).
+    std::unique_ptr<KdeDesktop> kde;
+    if (desktop == &x11 && KdeDesktop::InKdeSession()) {
+        kde = std::make_unique<KdeDesktop>(&FltkConnectionPump::Start, isOwnX11Window);
+        if (kde->Open(error)) {
+            desktop = kde.get();
+        } else {
+            std::fprintf(stderr, "layercopier: KDE: %s\n", error.c_str());
+            kde.reset();
         }
     }
 #endif

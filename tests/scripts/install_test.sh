@@ -21,6 +21,8 @@ check() { # description, command...
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 check "the executable" test -x "$tmp/prefix/bin/layercopier"
 check "the desktop entry" desktop-file-validate "$tmp/prefix/share/applications/layercopier.desktop"
+check "Exec names the installed executable, as KWin wants" grep -qx "Exec=$tmp/prefix/bin/layercopier" "$tmp/prefix/share/applications/layercopier.desktop"
+check "KWin's captures and fake input asked for" grep -qx 'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input' "$tmp/prefix/share/applications/layercopier.desktop"
 check "a Graphics program" grep -qx 'Categories=Graphics;' "$tmp/prefix/share/applications/layercopier.desktop"
 check "the icon is a 32 x 32 PNG" bash -c "identify -format '%m %wx%h' '$tmp/prefix/share/icons/hicolor/32x32/apps/layercopier.png' | grep -qx 'PNG 32x32'"
 
@@ -48,6 +50,7 @@ check "another argument: one line on stderr, status 2" refused
 (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/deb" >/dev/null)
 deb=$(ls "$tmp/deb"/layercopier_"$version"_amd64.deb)
 check "the package's files" bash -c "dpkg-deb -c '$deb' | awk '{print \$6}' | grep -E 'layercopier(\\.desktop|\\.png|\\.1)?\$' | sort | tr '\\n' ' ' | grep -qx './usr/bin/layercopier ./usr/share/applications/layercopier.desktop ./usr/share/icons/hicolor/32x32/apps/layercopier.png ./usr/share/man/man1/layercopier.1 '"
+check "the package's Exec is /usr/bin/layercopier" bash -c "dpkg-deb --fsys-tarfile '$deb' | tar -xO ./usr/share/applications/layercopier.desktop | grep -qx 'Exec=/usr/bin/layercopier'"
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libfltk1.3 libx11-6 libxext6 libxtst6 libjpeg62-turbo libqpdf29 libtesseract5 tesseract-ocr-eng; do
     check "depends on $package" grep -qE "(^|, )$package( |,|\$)" <<<"$depends"

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "XwaylandDisplay.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,12 +54,7 @@ std::string XwaylandDisplayFor(const std::string& runtimeDir) {
         if (!ours) {
             continue;
         }
-        std::ifstream cmdline(entry.path() / "cmdline");
-        for (std::string arg; std::getline(cmdline, arg, '\0');) {
-            if (arg.size() > 1 && arg[0] == ':') {
-                return arg;
-            }
-        }
+        return DisplayArgumentOf(entry.path());
     }
     return {};
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../e2e/RunFixture.h"
+#include "../e2e/X11ReferenceRun.h"
 #include "SwaySession.h"
 
 namespace {
@@ -32,15 +32,6 @@ void PrintTo(const RunCase& run, std::ostream* out) {
     *out << run.name;
 }
 
-// The frames folder's files, name and bytes.
-std::map<std::string, std::string> FilesIn(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : e2e::EntriesOf(dir)) {
-        files[name] = ReadWholeFile(dir + "/" + name);
-    }
-    return files;
-}
-
 // The rectangle: part of the target's client area, the marker box of every layer inside.
 AppSettings SettingsFor(const RunCase& run, const std::string& imgBase) {
     AppSettings settings;
@@ -62,30 +53,6 @@ std::vector<std::string> TargetArgs(const RunCase& run) {
     std::vector<std::string> args = run.targetArgs;
     args.insert(args.end(), {"--size", std::to_string(kTargetW) + "x" + std::to_string(kTargetH)});
     return args;
-}
-
-// The run on X11: frames into a folder of the session.
-std::map<std::string, std::string> RunOnX11(const RunCase& run) {
-    XServer::Options server;
-    server.windowManager = false;
-    AppSession session(LC_BUILD_DIR, server);
-    EXPECT_EQ(session.Error(), "");
-    std::vector<std::string> args = TargetArgs(run);
-    args.insert(args.end(), {"--pos", "0,0"});
-    const auto target = session.StartTarget(args);
-    if (!target) {
-        return {};
-    }
-    const std::string frames = session.Folder() / "frames";
-    fs::create_directories(frames);
-    session.WriteConfig(SettingsFor(run, frames + "/layer").Text());
-    EXPECT_TRUE(session.Launch()) << session.LaunchError();
-    const std::size_t runStart = session.CaptionChanges();
-    const e2e::Point start = e2e::MainButton(IDC_START);
-    session.ClickMain(start.x, start.y);
-    session.User().ClickAt(kTargetW / 2, kTargetH / 2);
-    EXPECT_TRUE(e2e::WaitRunEnd(session, runStart, 30s)) << "X11: " << session.Caption();
-    return FilesIn(frames);
 }
 
 class SwayRunTest : public ::testing::TestWithParam<RunCase> {
@@ -183,7 +150,7 @@ protected:
         if (!placed || !RunProgram(placed->x + kTargetW / 2, placed->y + kTargetH / 2)) {
             return {};
         }
-        return FilesIn(frames);
+        return e2e::FilesIn(frames);
     }
 
     // The frames folder and the program's config.txt with these settings; the folder.
@@ -240,18 +207,9 @@ protected:
 TEST_P(SwayRunTest, GivesTheFramesOfTheSameRunOnX11) {
     const RunCase& run = GetParam();
     const std::map<std::string, std::string> onSway = RunOnSway(run);
-    const std::map<std::string, std::string> onX11 = RunOnX11(run);
-    ASSERT_FALSE(onX11.empty());
-    EXPECT_EQ(onSway.size(), onX11.size());
-    for (const auto& [name, bytes] : onX11) {
-        const auto found = onSway.find(name);
-        ASSERT_NE(found, onSway.end()) << name << " is missing on sway";
-        const auto [sway, x11] =
-            std::mismatch(found->second.begin(), found->second.end(), bytes.begin(), bytes.end());
-        EXPECT_TRUE(found->second == bytes)
-            << name << " differs from byte " << (x11 - bytes.begin()) << " of " << bytes.size()
-            << " (" << found->second.size() << " on sway)";
-    }
+    const std::map<std::string, std::string> onX11 = e2e::RunOnX11(
+        TargetArgs(run), [&run](const std::string& imgBase) { return SettingsFor(run, imgBase); });
+    e2e::ExpectSameFrames(onSway, onX11, "sway");
 }
 
 INSTANTIATE_TEST_SUITE_P(
