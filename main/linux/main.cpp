@@ -1,5 +1,6 @@
 // The Linux entry point: opens the display, pairs the FLTK UI with the desktop it runs on (sway
-// read through the compositor, else X11), installs both and runs the one application object.
+// or GNOME read through the compositor, else X11), installs both and runs the one application
+// object.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "ui/fltk/FltkUi.h"
 #ifdef LC_WITH_SWAY
 #include "desktop/sway/SwayDesktop.h"
+#endif
+#ifdef LC_WITH_GNOME
+#include "desktop/gnome/GnomeDesktop.h"
 #endif
 
 namespace {
@@ -68,6 +72,20 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "layercopier: sway: %s\n", error.c_str());
             sway.reset();
+        }
+    }
+#endif
+#ifdef LC_WITH_GNOME
+    // On GNOME other windows come from mutter over the session bus; our own stay X11 windows.
+    std::unique_ptr<GnomeDesktop> gnome;
+    if (desktop == &x11 && GnomeDesktop::InGnomeSession()) {
+        gnome = std::make_unique<GnomeDesktop>([&x11] { return x11.GetForegroundWindow(); },
+                                               isOwnX11Window);
+        if (gnome->Open(error)) {
+            desktop = gnome.get();
+        } else {
+            std::fprintf(stderr, "layercopier: gnome: %s\n", error.c_str());
+            gnome.reset();
         }
     }
 #endif
