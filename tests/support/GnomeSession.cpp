@@ -36,13 +36,18 @@ std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Whether every name has an owner on the bus at `address`.
-bool NamesOwned(const std::string& address, const std::vector<const char*>& names) {
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+// A connection to the bus at `address`; null when there is none.
+GDBusConnection* OpenBus(const std::string& address) {
+    return g_dbus_connection_new_for_address_sync(
         address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, nullptr);
+}
+
+// Whether every name has an owner on the bus at `address`.
+bool NamesOwned(const std::string& address, const std::vector<const char*>& names) {
+    GDBusConnection* bus = OpenBus(address);
     if (bus == nullptr) {
         return false;
     }
@@ -62,6 +67,37 @@ bool NamesOwned(const std::string& address, const std::vector<const char*>& name
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
     g_object_unref(bus);
     return all;
+}
+
+// GNOME Shell starts in its overview, which takes the keys: it is closed as a user would.
+bool LeaveOverview(const std::string& address) {
+    GDBusConnection* bus = OpenBus(address);
+    if (bus == nullptr) {
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Set",
+        g_variant_new("(ssv)", "org.gnome.Shell", "OverviewActive", g_variant_new_boolean(FALSE)),
+        nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    bool closed = false;
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+        GVariant* state = g_dbus_connection_call_sync(
+            bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.gnome.Shell", "OverviewActive"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        if (state != nullptr) {
+            GVariant* value = nullptr;
+            g_variant_get(state, "(v)", &value);
+            closed = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                     g_variant_get_boolean(value) == FALSE;
+            g_variant_unref(value);
+            g_variant_unref(state);
+        }
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return closed;
 }
 } // namespace
 
@@ -92,10 +128,12 @@ GnomeSession::GnomeSession(const Options& options) {
     }
     m_runtimeDir = pattern;
     m_busAddress = "unix:path=" + m_runtimeDir + "/bus";
+    // gnome-shell reads the system bus too (logind): a bus of this session stands for it.
+    const std::string systemBusAddress = "unix:path=" + m_runtimeDir + "/system_bus";
     const std::vector<std::string> env = {
         "XDG_RUNTIME_DIR=" + m_runtimeDir, "HOME=" + m_runtimeDir,
         "XDG_CONFIG_HOME=" + m_runtimeDir + "/config", "XDG_DATA_HOME=" + m_runtimeDir + "/data",
-        "DBUS_SESSION_BUS_ADDRESS=" + m_busAddress,
+        "DBUS_SESSION_BUS_ADDRESS=" + m_busAddress, "DBUS_SYSTEM_BUS_ADDRESS=" + systemBusAddress,
         // Settings from a file of this session rather than the user's dconf database.
         "GSETTINGS_BACKEND=keyfile", "XDG_CURRENT_DESKTOP=GNOME",
         // Without "=": glibc's putenv removes the name.
@@ -103,8 +141,15 @@ GnomeSession::GnomeSession(const Options& options) {
     m_bus = ChildProcess(
         {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + m_busAddress}, env,
         -1, m_runtimeDir + "/dbus.log");
+    if (options.shell) {
+        m_systemBus = ChildProcess({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                    "--address=" + systemBusAddress},
+                                   env, -1, m_runtimeDir + "/system-dbus.log");
+    }
     const auto busDeadline = std::chrono::steady_clock::now() + 10s;
-    while (!fs::exists(m_runtimeDir + "/bus") && std::chrono::steady_clock::now() < busDeadline) {
+    while ((!fs::exists(m_runtimeDir + "/bus") ||
+            (options.shell && !fs::exists(m_runtimeDir + "/system_bus"))) &&
+           std::chrono::steady_clock::now() < busDeadline) {
         std::this_thread::sleep_for(20ms);
     }
     m_pipewire = ChildProcess({"pipewire"}, env, -1, m_runtimeDir + "/pipewire.log");
@@ -150,8 +195,18 @@ bool GnomeSession::WaitUntilUp(const Options& options) {
                 m_xDisplay = log.substr(start, log.find_first_of(",\n", start) - start);
             }
         }
-        if (fs::exists(m_runtimeDir + "/wayland-0") && (!options.xwayland || !m_xDisplay.empty()) &&
-            NamesOwned(m_busAddress, names)) {
+        if (options.xwayland && m_xAuthority.empty()) {
+            // Mutter lets only its own children into XWayland, through a file of its own.
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(m_runtimeDir, error)) {
+                if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
+                    m_xAuthority = entry.path().string();
+                }
+            }
+        }
+        if (fs::exists(m_runtimeDir + "/wayland-0") &&
+            (!options.xwayland || (!m_xDisplay.empty() && !m_xAuthority.empty())) &&
+            NamesOwned(m_busAddress, names) && (!options.shell || LeaveOverview(m_busAddress))) {
             return true;
         }
         std::this_thread::sleep_for(100ms);
@@ -163,6 +218,7 @@ GnomeSession::~GnomeSession() {
     m_compositor.Stop();
     m_wireplumber.Stop();
     m_pipewire.Stop();
+    m_systemBus.Stop();
     m_bus.Stop();
     if (!m_runtimeDir.empty()) {
         std::error_code ignored;
@@ -176,8 +232,11 @@ std::string GnomeSession::CompositorLog() const {
 }
 
 std::vector<std::string> GnomeSession::Environment() const {
-    return {"XDG_RUNTIME_DIR=" + m_runtimeDir, "WAYLAND_DISPLAY=wayland-0",
-            "DBUS_SESSION_BUS_ADDRESS=" + m_busAddress, "XDG_CURRENT_DESKTOP=GNOME",
+    return {"XDG_RUNTIME_DIR=" + m_runtimeDir,
+            "WAYLAND_DISPLAY=wayland-0",
+            "DBUS_SESSION_BUS_ADDRESS=" + m_busAddress,
+            "XDG_CURRENT_DESKTOP=GNOME",
+            "XAUTHORITY=" + m_xAuthority,
             "DISPLAY=" + m_xDisplay};
 }
 
