@@ -8,7 +8,7 @@
 
 #include "../e2e/RunFixture.h"
 #include "GnomeSession.h"
-#include "desktop/gnome/MutterKeyboard.h"
+#include "desktop/gnome/SessionBus.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the test headers.
 #include <X11/Xlib.h>
@@ -74,29 +74,122 @@ std::map<std::string, std::string> RunOnX11(int imgType) {
     return files;
 }
 
-// Whether an X window titled so is shown on the display.
-bool HasWindowTitled(const std::string& display, const std::string& title) {
+// Where the client area of the X window titled so begins on the screen, once it is shown.
+std::optional<e2e::Point> WindowCorner(const std::string& display, const std::string& title) {
     Display* x = XOpenDisplay(display.c_str());
     if (x == nullptr) {
-        return false;
+        return std::nullopt;
     }
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    bool found = false;
-    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(x, children[i], &name) != 0 && name != nullptr) {
-                found = title == name;
-                XFree(name);
+    std::optional<e2e::Point> corner;
+    std::vector<Window> pending = {DefaultRootWindow(x)};
+    while (!pending.empty() && !corner) {
+        const Window window = pending.back();
+        pending.pop_back();
+        char* name = nullptr;
+        if (XFetchName(x, window, &name) != 0 && name != nullptr) {
+            if (title == name) {
+                int rootX = 0, rootY = 0;
+                Window child = 0;
+                XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &rootX, &rootY,
+                                      &child);
+                corner = e2e::Point{rootX, rootY};
             }
+            XFree(name);
         }
-        XFree(children);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x, window, &root, &parent, &children, &count) != 0) {
+            pending.insert(pending.end(), children, children + count);
+            XFree(children);
+        }
     }
     XCloseDisplay(x);
-    return found;
+    return corner;
 }
+
+// A pointer of mutter's RemoteDesktop: absolute positions need a stream of the monitor they
+// are on, from a screen cast linked to the session.
+class MutterPointer {
+public:
+    explicit MutterPointer(SessionBus& bus) : m_bus(bus) {}
+    ~MutterPointer() {
+        std::string ignored;
+        if (!m_session.empty()) {
+            m_bus.Call("org.gnome.Mutter.RemoteDesktop", m_session.c_str(),
+                       "org.gnome.Mutter.RemoteDesktop.Session", "Stop", nullptr, nullptr, ignored);
+        }
+    }
+
+    bool Open(std::string& error) {
+        const VariantHandle created =
+            m_bus.Call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                       "org.gnome.Mutter.RemoteDesktop", "CreateSession", nullptr, "(o)", error);
+        if (!created) {
+            return false;
+        }
+        const gchar* path = nullptr;
+        g_variant_get(created.get(), "(&o)", &path);
+        m_session = path;
+        const VariantHandle id = m_bus.Call(
+            "org.gnome.Mutter.RemoteDesktop", m_session.c_str(), "org.freedesktop.DBus.Properties",
+            "Get", g_variant_new("(ss)", "org.gnome.Mutter.RemoteDesktop.Session", "SessionId"),
+            "(v)", error);
+        if (!id) {
+            return false;
+        }
+        GVariant* value = nullptr;
+        g_variant_get(id.get(), "(v)", &value);
+        const std::string sessionId = g_variant_get_string(value, nullptr);
+        g_variant_unref(value);
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "remote-desktop-session-id",
+                              g_variant_new_string(sessionId.c_str()));
+        const VariantHandle cast =
+            m_bus.Call("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast",
+                       "org.gnome.Mutter.ScreenCast", "CreateSession",
+                       g_variant_new("(a{sv})", &properties), "(o)", error);
+        if (!cast) {
+            return false;
+        }
+        const gchar* castPath = nullptr;
+        g_variant_get(cast.get(), "(&o)", &castPath);
+        GVariantBuilder none;
+        g_variant_builder_init(&none, G_VARIANT_TYPE("a{sv}"));
+        const VariantHandle stream = m_bus.Call(
+            "org.gnome.Mutter.ScreenCast", castPath, "org.gnome.Mutter.ScreenCast.Session",
+            "RecordMonitor", g_variant_new("(sa{sv})", "Meta-0", &none), "(o)", error);
+        if (!stream) {
+            return false;
+        }
+        const gchar* streamPath = nullptr;
+        g_variant_get(stream.get(), "(&o)", &streamPath);
+        m_stream = streamPath;
+        return m_bus.Call("org.gnome.Mutter.RemoteDesktop", m_session.c_str(),
+                          "org.gnome.Mutter.RemoteDesktop.Session", "Start", nullptr, nullptr,
+                          error) != nullptr;
+    }
+
+    bool Click(int x, int y, std::string& error) {
+        const char* session = m_session.c_str();
+        const char* interface = "org.gnome.Mutter.RemoteDesktop.Session";
+        const char* service = "org.gnome.Mutter.RemoteDesktop";
+        constexpr std::int32_t kLeftButton = 272; // BTN_LEFT
+        return m_bus.Call(service, session, interface, "NotifyPointerMotionAbsolute",
+                          g_variant_new("(sdd)", m_stream.c_str(), double(x), double(y)), nullptr,
+                          error) &&
+               m_bus.Call(service, session, interface, "NotifyPointerButton",
+                          g_variant_new("(ib)", kLeftButton, TRUE), nullptr, error) &&
+               m_bus.Call(service, session, interface, "NotifyPointerButton",
+                          g_variant_new("(ib)", kLeftButton, FALSE), nullptr, error);
+    }
+
+private:
+    SessionBus& m_bus;
+    std::string m_session;
+    std::string m_stream;
+};
 
 class GnomeRunTest : public ::testing::Test {
 protected:
@@ -142,20 +235,23 @@ protected:
         program = ChildProcess({appDir + "/layercopier"}, Environment(), -1, folder / "program.out",
                                appDir);
         const std::string display = gnome->Environment().back().substr(8);
-        bool shown = false;
-        for (int tries = 0; tries < 200 && !shown; ++tries) {
-            shown = HasWindowTitled(display, AppSession::kTitle);
+        std::optional<e2e::Point> corner;
+        for (int tries = 0; tries < 200 && !corner; ++tries) {
+            corner = WindowCorner(display, AppSession::kTitle);
             std::this_thread::sleep_for(50ms);
         }
-        EXPECT_TRUE(shown) << ReadWholeFile(folder / "program.out");
-        // Our main window has the focus and Start! the keyboard's: space presses it.
+        EXPECT_TRUE(corner) << ReadWholeFile(folder / "program.out");
+        if (!corner) {
+            return {};
+        }
+        std::this_thread::sleep_for(500ms);
         SessionBus bus;
         std::string error;
         EXPECT_TRUE(bus.Open(error)) << error;
-        MutterKeyboard keyboard(bus);
-        EXPECT_TRUE(keyboard.Open(error)) << error;
-        std::this_thread::sleep_for(500ms);
-        EXPECT_TRUE(keyboard.Send(0x20, true, error) && keyboard.Send(0x20, false, error)) << error;
+        MutterPointer pointer(bus);
+        EXPECT_TRUE(pointer.Open(error)) << error;
+        const e2e::Point start = e2e::MainButton(IDC_START);
+        EXPECT_TRUE(pointer.Click(corner->x + start.x, corner->y + start.y, error)) << error;
         std::this_thread::sleep_for(500ms);
 
         SampleTargetProcess::Launch launch;
@@ -184,12 +280,10 @@ protected:
     ChildProcess program;
 };
 
-// Disabled: neither half starts its run yet in this harness (the X11 half does in the sway
-// tests' binary; the GNOME half's Start! pressed with space does not begin the wait for the
-// target). Kept as the run to finish.
+// Disabled until its runs start: in this binary neither the GNOME run nor the X11 one begins
+// after the click on Start! (the X11 one, the same as the sway tests' which passes there, too),
+// so the cause lies in the harness, not in the backend. Kept as the run to finish.
 TEST_F(GnomeRunTest, DISABLED_AWaylandTargetGivesTheFramesOfTheSameRunOnX11) {
-    // X11 first: the GNOME session's environment, once entered, would lead the program there.
-    const std::map<std::string, std::string> onX11 = RunOnX11(1);
     const std::string log = RunOnGnome(1);
     EXPECT_NE(log.find("\ntitle: unknown\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\nend: picture stayed"), std::string::npos) << log;
@@ -198,6 +292,8 @@ TEST_F(GnomeRunTest, DISABLED_AWaylandTargetGivesTheFramesOfTheSameRunOnX11) {
     EXPECT_EQ(target->LinesAfter("press Next").size(), 3u);
     std::map<std::string, std::string> onGnome = FilesIn(folder / "frames");
     onGnome.erase("layer.log");
+    gnome.reset();
+    const std::map<std::string, std::string> onX11 = RunOnX11(1);
     ASSERT_EQ(onX11.size(), 3u);
     EXPECT_EQ(onGnome.size(), onX11.size());
     for (const auto& [name, bytes] : onX11) {
