@@ -36,7 +36,12 @@ CaptureRun::CaptureRun(const RunSettings& settings, IDesktop& desktop, IRunHost&
                        WindowId target, const std::string& targetTitle,
                        const std::string& lastTitle)
     : m_sCurTitle(targetTitle), m_sLastTitle(lastTitle), m_pTarget(target), m_settings(settings),
-      m_desktop(desktop), m_host(host), m_shownCaption(lastTitle), m_autoPause(host, desktop) {}
+      m_desktop(desktop), m_host(host), m_shownCaption(lastTitle), m_autoPause(host, desktop) {
+    // Where the desktop tells no titles, only the picture can say that the last layer came.
+    if (!m_desktop.KnowsTitles()) {
+        m_settings.stopRule = StopRule::Picture;
+    }
+}
 
 CaptureRun::~CaptureRun() {
     if (m_bRunning) {
@@ -53,7 +58,8 @@ void CaptureRun::Begin() {
     if (m_settings.runLog) {
         const std::string path = RunLogPath(m_settings.imageBase);
         std::string reason;
-        if (!m_log.Begin(path, RunLogHeader(m_settings, m_sCurTitle), reason)) {
+        if (!m_log.Begin(path, RunLogHeader(m_settings, m_sCurTitle, m_desktop.KnowsTitles()),
+                         reason)) {
             Fail({EndReason::SaveFailed, reason}, "save failed: " + path,
                  LogFailureText(path, reason));
             return End();

@@ -44,12 +44,17 @@ std::string SettingsLine(const RunSettings& s) {
 }
 } // namespace
 
-std::vector<std::string> RunLogHeader(const RunSettings& settings, const std::string& target) {
-    return {
+std::vector<std::string> RunLogHeader(const RunSettings& settings, const std::string& target,
+                                      bool titleKnown) {
+    std::vector<std::string> lines{
         LogText(TextToUtf8(settings.programTitle)) + " run log",
         "start: " + LocalTimeNow(),
         "target: " + LogText(TextToUtf8(target)),
-        LogText(TextToUtf8(SettingsLine(settings))),
-        "m_sImgBase=" + LogText(TextToUtf8(settings.imageBase)),
     };
+    if (!titleKnown) {
+        lines.push_back("title: unknown");
+    }
+    lines.push_back(LogText(TextToUtf8(SettingsLine(settings))));
+    lines.push_back("m_sImgBase=" + LogText(TextToUtf8(settings.imageBase)));
+    return lines;
 }

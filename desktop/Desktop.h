@@ -150,6 +150,10 @@ public:
     // system shows ids so (X11, Win32), decimal where it does not (sway's node ids).
     virtual std::string WindowIdText(WindowId window);
 
+    // Whether GetWindowText tells the titles of other programs' windows; where it does not, a
+    // run ends by the picture stop rule and its log says the title is unknown.
+    virtual bool KnowsTitles() { return true; }
+
     // Whether PickDrag and ShowOutline work on this desktop; the dialog offers them only then.
     virtual bool CanPickAndShow() { return true; }
 

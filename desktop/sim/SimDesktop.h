@@ -102,6 +102,8 @@ public:
     }
     // Whether this desktop offers Pick and Show (sway does not).
     bool pickAndShow = true;
+    // Whether the desktop tells titles (GNOME without our shell extension does not).
+    bool knowsTitles = true;
     // Every outline shown so far, in order; the program's hold on each decides `shown`.
     const std::vector<SimOutline>& Outlines() const { return *m_outlines; }
 
@@ -130,6 +132,7 @@ public:
     // Makes the window the foreground one; fails for a closed window.
     bool ActivateWindow(WindowId window, std::string& error) override;
     bool CanPickAndShow() override { return pickAndShow; }
+    bool KnowsTitles() override { return knowsTitles; }
     bool IsOwnWindow(WindowId window) override;
 
 private:

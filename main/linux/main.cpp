@@ -1,6 +1,7 @@
 // The Linux entry point: opens the display, pairs the FLTK UI with the desktop it runs on (sway
-// or KDE Plasma read through the compositor, else X11), installs both and runs the one application
-// object; or, for `windows` and `run`, the command-line face on that desktop, with no window.
+// or KDE Plasma or GNOME read through the compositor, else X11), installs both and runs the one
+// application object; or, for `windows` and `run`, the command-line face on that desktop, with
+// no window.
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,9 @@
 #ifdef LC_WITH_KDE
 #include "desktop/kde/KdeDesktop.h"
 #endif
+#ifdef LC_WITH_GNOME
+#include "desktop/gnome/GnomeDesktop.h"
+#endif
 
 namespace {
 // On a Wayland desktop that is not sway (GNOME, KDE) no program may read or key the windows of
@@ -43,8 +47,8 @@ bool OnWaylandDesktop() {
     return wayland != nullptr && *wayland != '\0';
 }
 
-// The desktop a command-line run works on: sway's or KWin's where they run, else the X
-// display's. Nothing
+// The desktop a command-line run works on: sway's, KWin's or mutter's where they run, else the
+// X display's. Nothing
 // is ours there, and the command loop reads its connections.
 std::unique_ptr<IDesktop> OpenCommandDesktop(CommandLoop& loop, std::string& error) {
     const EventPump pump = [&loop](int fd, std::function<void()> work) {
@@ -68,6 +72,16 @@ std::unique_ptr<IDesktop> OpenCommandDesktop(CommandLoop& loop, std::string& err
             return kde;
         }
         error = "KDE: " + error;
+        return nullptr;
+    }
+#endif
+#ifdef LC_WITH_GNOME
+    if (GnomeDesktop::InGnomeSession()) {
+        auto gnome = std::make_unique<GnomeDesktop>([] { return kNoWindow; }, noOwnWindows);
+        if (gnome->Open(error)) {
+            return gnome;
+        }
+        error = "gnome: " + error;
         return nullptr;
     }
 #endif
@@ -153,6 +167,20 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "layercopier: KDE: %s\n", error.c_str());
             kde.reset();
+        }
+    }
+#endif
+#ifdef LC_WITH_GNOME
+    // On GNOME other windows come from mutter over the session bus; our own stay X11 windows.
+    std::unique_ptr<GnomeDesktop> gnome;
+    if (desktop == &x11 && GnomeDesktop::InGnomeSession()) {
+        gnome = std::make_unique<GnomeDesktop>([&x11] { return x11.GetForegroundWindow(); },
+                                               isOwnX11Window);
+        if (gnome->Open(error)) {
+            desktop = gnome.get();
+        } else {
+            std::fprintf(stderr, "layercopier: gnome: %s\n", error.c_str());
+            gnome.reset();
         }
     }
 #endif

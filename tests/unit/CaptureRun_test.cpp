@@ -312,6 +312,24 @@ TEST_F(CaptureRunTest, AHeldFrameThatCannotBeSavedTurnsAnOrdinaryEndIntoAFailure
 }
 
 // Settings handed to a run that is on reach its next step.
+// A desktop that tells no titles (GNOME without the shell extension) gives "" for every layer:
+// the title rule would end the run after the first frame, so the picture decides, and the log
+// says that the title is unknown.
+TEST_F(CaptureRunTest, WithoutTitlesThePictureEndsTheRunAndTheLogSaysSo) {
+    settings.runLog = true;
+    settings.stopRule = StopRule::Title;
+    sim.knowsTitles = false;
+    const WindowId target = AddViewer({"", "", ""}, {0x11, 0x22, 0x33}, false);
+    RunOn(target);
+    ASSERT_EQ(host.ends.size(), 1u);
+    EXPECT_EQ(host.ends[0].reason, EndReason::PictureStayed);
+    EXPECT_EQ(FramesOnDisk(), 3);
+    std::ifstream in(settings.imageBase + ".log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("\ntitle: unknown\n"), std::string::npos) << log;
+    EXPECT_EQ(LogLastLine(), "end: picture stayed");
+}
+
 TEST_F(CaptureRunTest, NewSettingsReachTheNextStep) {
     const WindowId target = AddViewer({"A", "B", "C"}, {0x11, 0x22, 0x33}, false);
     CaptureRun run(settings, sim, host, target, sim.GetWindowText(target), "Layercopier");
