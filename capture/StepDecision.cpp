@@ -24,6 +24,11 @@ StepDecision DecideStep(const StepFacts& f) {
         // A page that only looks like the first: it is a frame of its own.
         d.saveHeld = true;
     }
+    if (f.grabbed && f.cameRound) {
+        d.action = StepAction::End;
+        d.reason = EndReason::Wrapped;
+        return d;
+    }
     const auto end = [&d](EndReason reason) {
         d.action = StepAction::End;
         d.reason = reason;
@@ -43,6 +48,10 @@ StepDecision DecideStep(const StepFacts& f) {
     // At the cap no key may follow, so a frame like frame 1 is saved rather than held.
     if (later && f.showsFirst && !capReached) {
         d.action = StepAction::Hold;
+        return d;
+    }
+    if (later && f.repeatsFirst && !capReached) {
+        d.action = StepAction::Defer;
         return d;
     }
     d.action = StepAction::Save;

@@ -142,6 +142,36 @@ TEST_F(CaptureRunTest, ARepeatedFirstPageIsSavedAndTheRunGoesOnToTheLastPage) {
     EXPECT_NE(log.find("\nend: picture stayed\n"), std::string::npos) << log;
 }
 
+// A wrapping document of twelve pages under one title, run by its picture, whose pages 9-12
+// look like pages 1-4 (blank separators, a form printed again): the titles cannot tell a repeat
+// from a wrap, so the run takes a wrap only when all twelve have come round again. Every page is
+// saved once, in order, and nothing of the second round is left.
+TEST_F(CaptureRunTest, UnderOneTitleAWrappingDocumentWithRepeatedPagesKeepsEveryPage) {
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 200;
+    settings.laterLines = "m_nStopRule=1\nm_bRunLog=1\n";
+    ASSERT_NO_FATAL_FAILURE(StartBoth(
+        {"--layers", "12", "--looks", "1,2,3,4,5,6,7,8,1,2,3,4", "--static-title", "--wrap"},
+        settings));
+
+    StartRun();
+    // Frames 13-24 are the first twelve again; the 24th completes the cycle and is not saved.
+    EXPECT_TRUE(EndedWithKeys(HomeThenPageDowns(23)));
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    std::vector<std::string> entries = FrameNames("layer", 1, 12, ".bmp");
+    entries.insert(entries.begin(), "layer.log");
+    EXPECT_EQ(EntriesOf(session.Folder() / "frames"), entries);
+    for (int frame = 1; frame <= 12; ++frame) {
+        EXPECT_TRUE(FrameShowsLayer(FramePath(frame, ".bmp"), (frame - 1) % 8, kTargetW, kTargetH))
+            << frame;
+    }
+    const std::string log = ReadWholeFile(session.Folder() / "frames/layer.log");
+    EXPECT_NE(log.find("\nframe 12\t"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nframe 13\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nend: wrapped to frame 1\n"), std::string::npos) << log;
+}
+
 // Viewers that need the later settings (Viewers.h): each layer once, then the run ends.
 class ViewerRunTest : public CaptureRunTest, public ::testing::WithParamInterface<Viewer> {};
 
