@@ -10,10 +10,6 @@
 #include "desktop/x11/X11ErrorTrap.h"
 
 namespace {
-// Long enough for any target to have read a key sent before it; a step of a run is apart by
-// the pause, and the chords of one sequence follow each other at once.
-constexpr std::chrono::seconds kBindingKept{2};
-
 using ModifierMap = std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)>;
 
 ModifierMap ReadModifierMap(Display* display) {
@@ -111,19 +107,12 @@ std::vector<KeyCode> HeldModifierKeys(Display* display) {
 }
 
 SpareKeyBindings::~SpareKeyBindings() {
-    for (const Binding& binding : m_bindings) {
-        Release(binding);
-    }
-    if (!m_bindings.empty()) {
-        XSync(m_display, False);
-    }
+    ReleaseAll();
 }
 
 KeyCode SpareKeyBindings::Bind(KeySym symbol, std::string& error) {
-    const auto now = std::chrono::steady_clock::now();
-    for (Binding& binding : m_bindings) {
+    for (const Binding& binding : m_bindings) {
         if (binding.symbol == symbol) {
-            binding.lastUsed = now;
             return binding.code;
         }
     }
@@ -159,28 +148,20 @@ KeyCode SpareKeyBindings::Bind(KeySym symbol, std::string& error) {
         error = "the X server refused to map a spare key";
         return 0;
     }
-    m_bindings.push_back({spare, symbol, now});
+    m_bindings.push_back({spare, symbol});
     return spare;
 }
 
-void SpareKeyBindings::ReleaseIdle() {
-    const auto now = std::chrono::steady_clock::now();
-    const auto idle = [now](const Binding& b) { return now - b.lastUsed >= kBindingKept; };
-    bool released = false;
-    for (const Binding& binding : m_bindings) {
-        if (idle(binding)) {
-            Release(binding);
-            released = true;
-        }
+void SpareKeyBindings::ReleaseAll() {
+    if (m_bindings.empty()) {
+        return;
     }
-    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(), idle), m_bindings.end());
-    if (released) {
-        XSync(m_display, False);
-    }
-}
-
-void SpareKeyBindings::Release(const Binding& binding) {
     X11ErrorTrap trap(m_display);
-    KeySym none[] = {NoSymbol};
-    XChangeKeyboardMapping(m_display, binding.code, 1, none, 1);
+    for (const Binding& binding : m_bindings) {
+        KeySym none[] = {NoSymbol};
+        XChangeKeyboardMapping(m_display, binding.code, 1, none, 1);
+    }
+    m_bindings.clear();
+    // The map is back before anyone reads it again (another run's first key, or the exit).
+    XSync(m_display, False);
 }

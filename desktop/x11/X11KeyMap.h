@@ -5,7 +5,6 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,8 +27,9 @@ bool ModifierKeysOf(Display* display, std::uint8_t modifiers, std::vector<KeyCod
 std::vector<KeyCode> HeldModifierKeys(Display* display);
 
 // Keysyms that no key types get a spare keycode (one that types nothing), as xdotool does. The
-// target reads its key only after the map has changed, and reads the map again when it does: so
-// a binding stays until a key sent a while later no longer needs it, or until these go.
+// target reads its key only after the map has changed, and reads the map again when it does:
+// so a binding stays until the run that needed it ends (or until these go), and a run changes
+// the map once for each keysym it lacks, however long its pause.
 class SpareKeyBindings {
 public:
     explicit SpareKeyBindings(Display* display) : m_display(display) {}
@@ -40,16 +40,14 @@ public:
     // The keycode bound to the keysym, binding a spare one when needed; 0 with the reason when
     // the map has no spare keycode or the server refused the change.
     KeyCode Bind(KeySym symbol, std::string& error);
-    // Gives back the keycodes that no key has needed for a while.
-    void ReleaseIdle();
+    // Gives every bound keycode back: the map is as it was before the first Bind.
+    void ReleaseAll();
 
 private:
     struct Binding {
         KeyCode code;
         KeySym symbol;
-        std::chrono::steady_clock::time_point lastUsed;
     };
-    void Release(const Binding& binding);
 
     Display* m_display;
     std::vector<Binding> m_bindings;

@@ -78,7 +78,7 @@ struct X11Windows::Connection {
     // while a watch lasts.
     std::unique_ptr<X11TargetWatch> watch;
     WindowChanged watchChanged;
-    // Keysyms that no key types, on keycodes of their own for a while.
+    // Keysyms that no key types, on keycodes of their own until the run ends.
     std::unique_ptr<SpareKeyBindings> spareKeys;
 
     bool WindowManagerKeepsActiveWindow();
@@ -259,7 +259,6 @@ bool X11Windows::PostKey(WindowId window, const KeyChord& chord, std::string& er
     if (d == nullptr) {
         return false;
     }
-    m_connection->spareKeys->ReleaseIdle();
     const KeySym symbol = chord.keysym;
     KeyStroke stroke = StrokeOf(d, symbol);
     if (stroke.code == 0) {
@@ -410,7 +409,12 @@ bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, S
 }
 
 void X11Windows::ReleaseGrabs(WindowId window) {
-    if (m_connection && m_connection->pixmapClient == window) {
+    if (!m_connection) {
+        return;
+    }
+    // The run has ended: no key of its needs a spare keycode any more.
+    m_connection->spareKeys->ReleaseAll();
+    if (m_connection->pixmapClient == window) {
         m_connection->pixmap->Release();
         m_connection->pixmapClient = kNoWindow;
     }

@@ -48,7 +48,8 @@ public:
     // Starts following the window and has the server keep its pixels, so that the first grab
     // finds them drawn: the window draws itself again, in its own time, once they are kept.
     void PrepareGrabs(WindowId window);
-    // Lets go of what grabbing the window holds (its pixmap, its frame's redirection).
+    // Lets go of what grabbing the window holds (its pixmap, its frame's redirection) and of the
+    // spare keycodes bound for the run's keys.
     void ReleaseGrabs(WindowId window);
     // Why the last grab came from the screen; empty when it came from the window's own pixels.
     std::string ScreenGrabReason() const;

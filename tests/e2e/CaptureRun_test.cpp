@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "XKeyboardMap.h"
+
 namespace e2e {
 namespace {
 
@@ -371,6 +373,45 @@ TEST_F(CaptureRunTest, AKeyThatCannotBeSentEndsTheRunWithAMessage) {
     EXPECT_TRUE(DismissMessageBox(box));
     EXPECT_TRUE(session.Process().Running());
 }
+
+// Page Down taken off the map mid-run is bound to a spare keycode for the rest of the run; the
+// binding is given back when the run ends, and when the program is told to quit in the middle
+// of one (SIGTERM, SIGINT): the map is left as the user had it.
+class SpareKeycodeTest : public CaptureRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SpareKeycodeTest, AreGivenBackWhenTheRunEndsOrTheProgramQuits) {
+    const int quitSignal = GetParam();
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = quitSignal == 0 ? 200 : 1000;
+    ASSERT_NO_FATAL_FAILURE(StartBoth({"--layers", "4"}, settings));
+    StartRun();
+    ASSERT_TRUE(target->WaitForLine("press Next real", 1, 15s));
+    ASSERT_TRUE(session.User().RemoveFromKeyboardMap("Next"));
+    const std::vector<KeySym> userMap = XKeyboardMap(session.User().XDisplay());
+    // The next Page Down comes through a spare keycode.
+    ASSERT_TRUE(target->WaitForLine("press Next real", 2, 15s));
+    ASSERT_NE(XKeyboardMap(session.User().XDisplay()), userMap) << "no spare keycode was bound";
+    if (quitSignal == 0) {
+        ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
+        EXPECT_TRUE(
+            session.WaitFor([&] { return XKeyboardMap(session.User().XDisplay()) == userMap; }, 3s))
+            << "a spare keycode is still bound after the run";
+        EXPECT_TRUE(session.Process().Running());
+    } else {
+        session.Process().Signal(quitSignal);
+        ASSERT_TRUE(session.WaitExit(10s));
+        EXPECT_EQ(XKeyboardMap(session.User().XDisplay()), userMap)
+            << "a spare keycode is still bound after the program quit";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SpareKeycodeTest, ::testing::Values(0, SIGTERM, SIGINT),
+                         [](const auto& info) {
+                             return std::string(info.param == 0         ? "RunEnds"
+                                                : info.param == SIGTERM ? "SigTerm"
+                                                                        : "SigInt");
+                         });
 
 } // namespace
 } // namespace e2e

@@ -1,6 +1,7 @@
 // X11Windows against a real Xvfb: the foreground window, titles and key delivery, with openbox
 // and without a window manager.
 #include "X11WindowsFixture.h"
+#include "XKeyboardMap.h"
 #include "desktop/Desktop.h"
 
 #include <X11/XKBlib.h>
@@ -199,6 +200,21 @@ TEST(X11WindowsKeys, HeldModifiersAreLetGoAroundTheKeyAndHeldAgain) {
     EXPECT_NE(state.locked_mods & LockMask, 0) << "Caps Lock stays on";
 }
 
+// Takes the keysym's key off the map, as a user's layout without it would be; false when no key
+// had it.
+bool TakeOffTheMap(Display* user, KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(user, symbol);
+    if (code == 0) {
+        return false;
+    }
+    int perKey = 0;
+    XFree(XGetKeyboardMapping(user, code, 1, &perKey));
+    std::vector<KeySym> nothing(static_cast<std::size_t>(perKey), NoSymbol);
+    XChangeKeyboardMapping(user, code, perKey, nothing.data(), 1);
+    XSync(user, False);
+    return true;
+}
+
 // A keysym the keyboard map does not have (here: the map changed after the backend connected)
 // is bound to a spare keycode for the key, and the map is as it was once the backend is done.
 TEST(X11WindowsKeys, AKeysymMissingFromTheMapIsBoundForTheKeyAndRestored) {
@@ -206,23 +222,9 @@ TEST(X11WindowsKeys, AKeysymMissingFromTheMapIsBoundForTheKeyAndRestored) {
     fixture.StartServer({24, false});
     auto& a = fixture.StartTarget({"--titles", "A,B,C", "--next-key", "Next"});
     Display* user = fixture.m_probe;
-    const KeyCode next = XKeysymToKeycode(user, XK_Next);
-    ASSERT_NE(next, 0);
-    int perKey = 0;
-    XFree(XGetKeyboardMapping(user, next, 1, &perKey));
-    std::vector<KeySym> nothing(static_cast<std::size_t>(perKey), NoSymbol);
-    XChangeKeyboardMapping(user, next, perKey, nothing.data(), 1);
-    XSync(user, False);
+    ASSERT_TRUE(TakeOffTheMap(user, XK_Next));
     // The whole map as the user has it now.
-    int low = 0, high = 0;
-    XDisplayKeycodes(user, &low, &high);
-    const auto readMap = [&] {
-        int per = 0;
-        KeySym* map = XGetKeyboardMapping(user, static_cast<KeyCode>(low), high - low + 1, &per);
-        std::vector<KeySym> all(map, map + static_cast<std::size_t>(high - low + 1) * per);
-        XFree(map);
-        return all;
-    };
+    const auto readMap = [&] { return XKeyboardMap(user); };
     const std::vector<KeySym> before = readMap();
     {
         X11Windows backend;
@@ -236,6 +238,41 @@ TEST(X11WindowsKeys, AKeysymMissingFromTheMapIsBoundForTheKeyAndRestored) {
     }
     EXPECT_EQ(readMap(), before);
     EXPECT_THAT(X11WindowsFixture::Chords(a), ElementsAre("Next", "Next"));
+}
+
+// Keysyms a run's keys need and the map lacks keep their spare keycodes for the whole run,
+// however long its pause (each change of the map makes every X client read it again), and give
+// them back when the run ends, with the connection still open.
+TEST(X11WindowsKeys, SpareKeycodesStayForTheRunAndGoBackAtItsEnd) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    auto& a = fixture.StartTarget({"--titles", "A,B,C"});
+    Display* user = fixture.m_probe;
+    ASSERT_TRUE(TakeOffTheMap(user, XK_Next));
+    ASSERT_TRUE(TakeOffTheMap(user, XK_Prior));
+    const auto readMap = [&] { return XKeyboardMap(user); };
+    const auto maps = [&](KeySym symbol) {
+        const std::vector<KeySym> all = readMap();
+        return std::find(all.begin(), all.end(), symbol) != all.end();
+    };
+    const std::vector<KeySym> before = readMap();
+
+    X11Windows backend;
+    std::string error;
+    ASSERT_TRUE(backend.Open(fixture.m_server->DisplayName().c_str(), error)) << error;
+    backend.PrepareGrabs(a.Window());
+    EXPECT_TRUE(X11WindowsFixture::PostKeysWith(backend, a.Window(), "Page_Down"));
+    ASSERT_TRUE(a.WaitForLine("layer 2"));
+    // A pause longer than a binding was once kept unused.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(X11WindowsFixture::PostKeysWith(backend, a.Window(), "Prior"));
+    ASSERT_TRUE(a.WaitForLine("chord Prior"));
+    EXPECT_TRUE(maps(XK_Next)) << "Next's keycode was given back during the run";
+    EXPECT_TRUE(maps(XK_Prior));
+
+    backend.ReleaseGrabs(a.Window());
+    EXPECT_EQ(readMap(), before) << "the run has ended: no spare keycode is left bound";
+    EXPECT_THAT(X11WindowsFixture::Chords(a), ElementsAre("Next", "Prior"));
 }
 
 // A chord arrives with its own modifiers and nothing else, through XTEST (the user's held Shift
