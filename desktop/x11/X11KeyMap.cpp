@@ -12,6 +12,27 @@
 namespace {
 using ModifierMap = std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)>;
 
+struct KeyboardDescFree {
+    void operator()(XkbDescPtr xkb) const { XkbFreeKeyboard(xkb, 0, True); }
+};
+using KeyboardDesc = std::unique_ptr<XkbDescRec, KeyboardDescFree>;
+
+// Where the server has no XKB: the core map, whose first group is the only one.
+KeyStroke FirstGroupStrokeOf(Display* display, KeySym symbol) {
+    // XKeysymToKeycode looks at every key's first level before any other.
+    const KeyCode found = XKeysymToKeycode(display, symbol);
+    if (found == 0) {
+        return {};
+    }
+    if (XkbKeycodeToKeysym(display, found, 0, 0) == symbol) {
+        return {found, false};
+    }
+    if (XkbKeycodeToKeysym(display, found, 0, 1) == symbol) {
+        return {found, true};
+    }
+    return {};
+}
+
 ModifierMap ReadModifierMap(Display* display) {
     return ModifierMap(XGetModifierMapping(display), XFreeModifiermap);
 }
@@ -31,18 +52,27 @@ KeyStroke StrokeOf(Display* display, KeySym symbol) {
     if (symbol == NoSymbol) {
         return {};
     }
-    // XKeysymToKeycode looks at every key's first level before any other.
-    const KeyCode found = XKeysymToKeycode(display, symbol);
-    if (found == 0) {
-        return {};
+    // The server's map as it is now (a spare keycode bound a moment ago included), and the group
+    // a key pressed now would be read in.
+    const KeyboardDesc xkb(XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd));
+    XkbStateRec state{};
+    if (!xkb || XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
+        return FirstGroupStrokeOf(display, symbol);
     }
-    if (XkbKeycodeToKeysym(display, found, 0, 0) == symbol) {
-        return {found, false};
+    const unsigned group = XkbBuildCoreState(0, state.group);
+    // Every key's own level before any Shift level, as XKeysymToKeycode looks.
+    for (const bool shift : {false, true}) {
+        for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+            unsigned consumed = 0;
+            KeySym typed = NoSymbol;
+            if (XkbTranslateKeyCode(xkb.get(), static_cast<KeyCode>(code),
+                                    group | (shift ? ShiftMask : 0), &consumed, &typed) &&
+                typed == symbol) {
+                return {static_cast<KeyCode>(code), shift, state.group};
+            }
+        }
     }
-    if (XkbKeycodeToKeysym(display, found, 0, 1) == symbol) {
-        return {found, true};
-    }
-    // Typed only at a further level (AltGr): none that a chord could press.
+    // Typed only at a further level (AltGr), or not in this group: none that a chord could press.
     return {};
 }
 

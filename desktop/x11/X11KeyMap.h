@@ -1,6 +1,6 @@
-// The keyboard map as a chord needs it: which key types a keysym (and whether at the Shift
-// level), which keys and state bits the chord's modifiers are, which modifiers the user holds,
-// and spare keycodes bound for a while to keysyms that no key types.
+// The keyboard map as a chord needs it: which key types a keysym in the active group (and
+// whether at the Shift level), which keys and state bits the chord's modifiers are, which modifiers
+// the user holds, and spare keycodes bound for a while to keysyms that no key types.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
-// The key that types a keysym in the first group: at its own level (shift false), or at the
-// Shift level (shift true: Shift must be held). code 0 for none.
+// The key that types a keysym in the keyboard's active group (the layout in force, us or ru of
+// "us,ru"): at its own level (shift false), or at the Shift level (shift true: Shift must be
+// held). code 0 for none; group is the active group, which a synthetic key's state must carry
+// for the target to read the key in it.
 struct KeyStroke {
     KeyCode code = 0;
     bool shift = false;
+    int group = 0;
 };
 KeyStroke StrokeOf(Display* display, KeySym symbol);
 

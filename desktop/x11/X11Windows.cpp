@@ -323,7 +323,8 @@ bool X11Windows::PostKey(WindowId window, const KeyChord& chord, std::string& er
         event.y = 1;
         event.x_root = 1;
         event.y_root = 1;
-        event.state = state;
+        // The group the key was found in: the target reads a key in the group its state says.
+        event.state = XkbBuildCoreState(state, stroke.group);
         event.keycode = code;
         event.same_screen = True;
         // No propagation: the key reaches the target window or nothing.

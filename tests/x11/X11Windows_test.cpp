@@ -275,6 +275,42 @@ TEST(X11WindowsKeys, SpareKeycodesStayForTheRunAndGoBackAtItsEnd) {
     EXPECT_THAT(X11WindowsFixture::Chords(a), ElementsAre("Next", "Prior"));
 }
 
+// With two keyboard layouts (us,ru) and the second in force, a key goes to the key that types
+// it in that layout (at the Shift level for Cyrillic_PE), or to a spare keycode where the
+// layout has none (g): the target reads the chords as named, whether they come through XTEST
+// (focused) or synthetic (the key's state carries the layout).
+TEST(X11WindowsKeys, KeysArriveAsNamedWithTheSecondLayoutInForce) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, true});
+    ChildProcess layouts(
+        {"setxkbmap", "-display", fixture.m_server->DisplayName(), "-layout", "us,ru"});
+    ASSERT_EQ(layouts.Wait(std::chrono::seconds(10)), 0) << "setxkbmap -layout us,ru";
+    auto& a = fixture.StartTarget({"--pos", "20,20", "--size", "200x150"});
+    auto& b = fixture.StartTarget({"--pos", "300,20", "--size", "200x150"});
+    fixture.ClickAt(100, 100);
+    ASSERT_TRUE(Eventually([&] { return fixture.ActiveWithFocus(a.Window()); }));
+    Display* user = fixture.m_probe;
+    ASSERT_TRUE(XkbLockGroup(user, XkbUseCoreKbd, 1));
+    XSync(user, False);
+    XkbStateRec state{};
+    ASSERT_EQ(XkbGetState(user, XkbUseCoreKbd, &state), Success);
+    ASSERT_EQ(state.group, 1) << "the second layout is in force";
+
+    for (auto* target : {&a, &b}) {
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "g g"));
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "Cyrillic_pe"));
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "Cyrillic_PE"));
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "ctrl+Home"));
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "Page_Down"));
+        ASSERT_TRUE(Eventually([&] { return X11WindowsFixture::Chords(*target).size() >= 6; }));
+        EXPECT_THAT(X11WindowsFixture::Chords(*target),
+                    ElementsAre("g", "g", "Cyrillic_pe", "Cyrillic_PE", "ctrl+Home", "Next"))
+            << testing::PrintToString(X11WindowsFixture::KeyLines(*target));
+    }
+    EXPECT_THAT(X11WindowsFixture::KeyLines(a), testing::Contains(testing::HasSubstr(" real")));
+    EXPECT_THAT(X11WindowsFixture::KeyLines(b), testing::Each(testing::HasSubstr(" synthetic")));
+}
+
 // A chord arrives with its own modifiers and nothing else, through XTEST (the user's held Shift
 // is let go around it, Caps Lock stays on) and synthetic (the state carries the modifiers).
 // A sequence arrives chord by chord.
