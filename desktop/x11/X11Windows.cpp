@@ -22,6 +22,7 @@
 #include "desktop/x11/X11Picker.h"
 #include "desktop/x11/X11ScreenGrabber.h"
 #include "desktop/x11/X11TargetWatch.h"
+#include "desktop/x11/X11TitleText.h"
 #include "desktop/x11/X11WindowTree.h"
 
 namespace {
@@ -231,7 +232,11 @@ std::string X11Windows::GetWindowText(WindowId window) {
     X11ErrorTrap trap(d);
     auto title = ReadBytesProperty(d, window, m_connection->netWmName, m_connection->utf8String);
     if (!title) {
-        title = ReadBytesProperty(d, window, XA_WM_NAME, AnyPropertyType);
+        Atom type = None;
+        title = ReadBytesProperty(d, window, XA_WM_NAME, AnyPropertyType, &type);
+        if (title) {
+            title = TitleToUtf8(d, *title, type);
+        }
     }
     if (trap.Failed() || !title) {
         return {};

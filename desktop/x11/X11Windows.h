@@ -30,7 +30,8 @@ public:
     // The client window (the one the application made, not a window manager's frame) that is
     // active: _NET_ACTIVE_WINDOW when a window manager keeps it, else the input focus.
     WindowId GetForegroundWindow();
-    // _NET_WM_NAME, else WM_NAME, bytes as they are; empty when the window is gone.
+    // _NET_WM_NAME, else WM_NAME converted to UTF-8 (X11TitleText); empty when the window is
+    // gone.
     std::string GetWindowText(WindowId window);
     // Press and release: through XTEST when the window holds the input focus (real
     // applications ignore synthetic keys), with held modifiers let go around it; else as

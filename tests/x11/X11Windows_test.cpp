@@ -311,6 +311,47 @@ TEST(X11WindowsKeys, KeysArriveAsNamedWithTheSecondLayoutInForce) {
     EXPECT_THAT(X11WindowsFixture::KeyLines(b), testing::Each(testing::HasSubstr(" synthetic")));
 }
 
+// A window with only WM_NAME gives its title in UTF-8 whatever encoding the property names:
+// ISO Latin-1 (STRING) and COMPOUND_TEXT (Latin-1 as it is, Cyrillic after an escape that
+// selects ISO 8859-5) alike, as the run log, the document and the caption take text.
+TEST(X11WindowsTitles, WmNameOfEachEncodingComesAsUtf8) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    Display* user = fixture.m_probe;
+    const Atom compoundText = XInternAtom(user, "COMPOUND_TEXT", False);
+    struct Case {
+        const char* what;
+        Atom type;
+        std::string bytes;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"STRING", XA_STRING,
+         "\xDC"
+         "bersicht",
+         "\xC3\x9C"
+         "bersicht"},
+        {"COMPOUND_TEXT, Latin-1", compoundText,
+         "\xDC"
+         "bersicht",
+         "\xC3\x9C"
+         "bersicht"},
+        // ESC - L: the right half is ISO 8859-5, where 0xBF 0xE0 0xD8 are "При".
+        {"COMPOUND_TEXT, Cyrillic", compoundText, "\x1B-L\xBF\xE0\xD8 1",
+         "\xD0\x9F\xD1\x80\xD0\xB8 1"},
+    };
+    for (const Case& c : cases) {
+        const Window window =
+            XCreateSimpleWindow(user, DefaultRootWindow(user), 0, 0, 10, 10, 0, 0, 0);
+        XChangeProperty(user, window, XA_WM_NAME, c.type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                        static_cast<int>(c.bytes.size()));
+        XSync(user, False);
+        EXPECT_EQ(fixture.m_windows.GetWindowText(window), c.utf8) << c.what;
+        XDestroyWindow(user, window);
+    }
+}
+
 // A chord arrives with its own modifiers and nothing else, through XTEST (the user's held Shift
 // is let go around it, Caps Lock stays on) and synthetic (the state carries the modifiers).
 // A sequence arrives chord by chord.
@@ -368,11 +409,12 @@ TEST(X11WindowsKeys, ChordsArriveWithTheirModifiersAlone) {
                             "press Home synthetic mods 0x4", "release Home synthetic mods 0x4"));
 }
 
-TEST(X11WindowsTitles, WholeTitlesAsBytesFromNetWmNameElseWmName) {
+TEST(X11WindowsTitles, WholeTitlesFromNetWmNameElseWmNameInUtf8) {
     X11WindowsFixture fixture;
     fixture.StartServer({24, false});
     const std::string utf8 = "\xC3\x89"
                              "b\xC3\xA8ne \xE2\x9C\x93 layer";
+    // WM_NAME of type STRING is ISO Latin-1, and comes as UTF-8.
     const std::string latin1 = "caf\xE9 layer";
     const std::string longTitle = std::string(10000, 'x') + "end";
     struct Case {
@@ -382,7 +424,9 @@ TEST(X11WindowsTitles, WholeTitlesAsBytesFromNetWmNameElseWmName) {
     const std::vector<Case> cases = {
         {{}, "Layer 1 of 3"},
         {{"--title", utf8}, utf8},
-        {{"--no-net-wm-name", "--title", latin1}, latin1},
+        {{"--no-net-wm-name", "--title", latin1}, "caf\xC3\xA9 layer"},
+        // UTF-8 labelled STRING, as many programs write it, stays as it is.
+        {{"--no-net-wm-name", "--title", utf8}, utf8},
         {{"--title", longTitle}, longTitle},
         {{"--title", ""}, ""},
     };
