@@ -24,11 +24,6 @@ StepDecision DecideStep(const StepFacts& f) {
         // A page that only looks like the first: it is a frame of its own.
         d.saveHeld = true;
     }
-    if (f.grabbed && f.cameRound) {
-        d.action = StepAction::End;
-        d.reason = EndReason::Wrapped;
-        return d;
-    }
     const auto end = [&d](EndReason reason) {
         d.action = StepAction::End;
         d.reason = reason;
@@ -43,6 +38,11 @@ StepDecision DecideStep(const StepFacts& f) {
     const bool later = f.frame > 1;
     if (f.byPicture && later && f.showsLast) {
         return end(EndReason::PictureStayed);
+    }
+    // The whole first round seen again under one title (a round of one frame is the picture
+    // that stayed, above).
+    if (f.cameRound) {
+        return end(EndReason::Wrapped);
     }
     const bool capReached = f.maxFrames > 0 && f.frame >= f.maxFrames;
     // At the cap no key may follow, so a frame like frame 1 is saved rather than held.

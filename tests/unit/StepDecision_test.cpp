@@ -118,6 +118,13 @@ TEST(StepDecisionTest, EachSituationGivesItsAction) {
              f.maxFrames = 5;
          }),
          false, A::Save, R::FrameCap, true},
+        {"one title: a round of one frame is a picture that stayed", facts([](StepFacts& f) {
+             f.byPicture = true;
+             f.repeatsFirst = true;
+             f.cameRound = true;
+             f.showsLast = true;
+         }),
+         false, A::End, R::PictureStayed, false},
         {"one title: may repeat, the picture stayed", facts([](StepFacts& f) {
              f.byPicture = true;
              f.repeatsFirst = true;
