@@ -1,9 +1,11 @@
 #include "capture/CaptureRun.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "base/Keys.h"
+#include "base/NativeFile.h"
 #include "base/TextToUtf8.h"
 #include "capture/RunLogHeader.h"
 #include "capture/TimerIds.h"
@@ -130,13 +132,14 @@ bool CaptureRun::TakeStep() {
     ScreenBitmap frame;
     bool looked = true;
     std::string reason;
-    const int written = GrabWindowRegion(m_desktop, fileName.c_str(), m_pTarget, m_settings.x,
-                                         m_settings.y, m_settings.w, m_settings.h, Format(), reason,
-                                         [&](const ScreenBitmap& grabbed) {
-                                             frame = grabbed;
-                                             looked = Look(frame, fileName, facts, decision);
-                                             return looked && decision.action == StepAction::Save;
-                                         });
+    const int written = GrabWindowRegion(
+        m_desktop, fileName.c_str(), m_pTarget, m_settings.x, m_settings.y, m_settings.w,
+        m_settings.h, Format(), reason, [&](const ScreenBitmap& grabbed) {
+            frame = grabbed;
+            looked = Look(frame, fileName, facts, decision);
+            return looked &&
+                   (decision.action == StepAction::Save || decision.action == StepAction::Defer);
+        });
     if (!looked) {
         return false;
     }
@@ -152,6 +155,9 @@ bool CaptureRun::TakeStep() {
     if (written == 0) {
         return Fail({EndReason::SaveFailed, reason}, "save failed: " + fileName,
                     SaveFailureText(fileName, reason));
+    }
+    if (decision.action == StepAction::Defer) {
+        return KeepBack(frame, fileName);
     }
     return Saved(frame, decision, fileName);
 }
@@ -170,6 +176,7 @@ StepFacts CaptureRun::FactsBefore(const std::string& title) const {
 bool CaptureRun::Look(const ScreenBitmap& frame, const std::string& fileName, StepFacts& facts,
                       StepDecision& decision) {
     facts.grabbed = true;
+    int released = 0;
     if (!NoteScreenGrab()) {
         return false;
     }
@@ -184,11 +191,28 @@ bool CaptureRun::Look(const ScreenBitmap& frame, const std::string& fileName, St
             }
             facts.showsLast = facts.byPicture && later && showedIt;
         }
-        facts.showsFirst = later && m_sCurTitle == m_sFirstTitle && m_firstPicture.Shows(frame);
-        facts.showsSecond =
-            facts.holding && m_sCurTitle == m_sSecondTitle && m_secondPicture.Shows(frame);
+        if (ComparesCycles(facts)) {
+            const RepeatCycle::Step step = m_cycle.Add(
+                {TitleHash(m_sCurTitle.data(), m_sCurTitle.size()), PictureHash::Of(frame)});
+            facts.repeatsFirst = step.keptBack;
+            facts.cameRound = step.cameRound;
+            released = step.released;
+        } else {
+            facts.showsFirst = later && m_sCurTitle == m_sFirstTitle && m_firstPicture.Shows(frame);
+            facts.showsSecond =
+                facts.holding && m_sCurTitle == m_sSecondTitle && m_secondPicture.Shows(frame);
+        }
     }
     decision = DecideStep(facts);
+    // Frames kept back for a repeat that has broken are pages, and come before this one.
+    if (decision.action == StepAction::Save || decision.action == StepAction::Defer) {
+        const std::size_t count = decision.action == StepAction::Save
+                                      ? m_keptBack.size()
+                                      : static_cast<std::size_t>(released);
+        if (!ReleaseKeptBack(count)) {
+            return false;
+        }
+    }
     // The frame kept back was a page like the first, not a wrap: it takes its place.
     if (decision.saveHeld && !WriteHeld()) {
         return false;
@@ -198,6 +222,37 @@ bool CaptureRun::Look(const ScreenBitmap& frame, const std::string& fileName, St
         return Fail({EndReason::OutOfMemory, "no memory to keep a frame back"}, "out of memory",
                     "There is not enough memory to keep a frame back, so the run has stopped. "
                     "The frames saved so far are kept.");
+    }
+    return true;
+}
+
+// Frames 1 and 2 under one title: the titles cannot tell a page like the first from the target
+// come round, so a wrap must show the whole first cycle again. Frames 1 and 2 are marked under
+// the picture rule until their titles are known (the title rule ends a run when they agree).
+bool CaptureRun::ComparesCycles(const StepFacts& facts) const {
+    return facts.byPicture && (m_nCounter <= 2 || m_sFirstTitle == m_sSecondTitle);
+}
+
+// A frame that may repeat the first ones is on disk but not yet counted: a wrap removes it.
+bool CaptureRun::KeepBack(const ScreenBitmap& frame, const std::string& fileName) {
+    try {
+        m_keptBack.push_back({m_nCounter, fileName, m_sCurTitle, m_host.NowMs() - m_runStartMs,
+                              m_settings.imageType, frame.width, frame.height});
+    } catch (const std::bad_alloc&) {
+        return FailOutOfMemory();
+    }
+    Show("saved: " + fileName);
+    return NextLayer(m_sCurTitle);
+}
+
+// The oldest frames kept back are counted as frames, in order.
+bool CaptureRun::ReleaseKeptBack(std::size_t count) {
+    for (; count > 0 && !m_keptBack.empty(); --count) {
+        const SavedFrame frame = m_keptBack.front();
+        m_keptBack.pop_front();
+        if (!RecordFrame(frame)) {
+            return false;
+        }
     }
     return true;
 }
@@ -221,7 +276,8 @@ bool CaptureRun::EndUngrabbed(const StepFacts& facts, const std::string& fileNam
 
 bool CaptureRun::Saved(const ScreenBitmap& frame, const StepDecision& decision,
                        const std::string& fileName) {
-    if (!RecordFrame(m_nCounter, fileName, m_sCurTitle, frame)) {
+    if (!RecordFrame({m_nCounter, fileName, m_sCurTitle, m_host.NowMs() - m_runStartMs,
+                      m_settings.imageType, frame.width, frame.height})) {
         return false;
     }
     if (m_nCounter == 1) {
@@ -281,15 +337,14 @@ bool CaptureRun::WriteHeld() {
         return Fail({EndReason::SaveFailed, reason}, "save failed: " + held.FileName(),
                     SaveFailureText(held.FileName(), reason));
     }
-    return RecordFrame(held.Number(), held.FileName(), held.Title(), held.Bitmap());
+    return RecordFrame({held.Number(), held.FileName(), held.Title(), m_host.NowMs() - m_runStartMs,
+                        m_settings.imageType, held.Bitmap().width, held.Bitmap().height});
 }
 
 // A frame is on disk: counted and logged.
-bool CaptureRun::RecordFrame(std::int32_t number, const std::string& fileName,
-                             const std::string& title, const ScreenBitmap& frame) {
-    m_savedFrames.push_back({number, fileName, title, m_host.NowMs() - m_runStartMs,
-                             m_settings.imageType, frame.width, frame.height});
-    m_host.FrameSaved(m_savedFrames.back());
+bool CaptureRun::RecordFrame(const SavedFrame& frame) {
+    m_savedFrames.push_back(frame);
+    m_host.FrameSaved(frame);
     if (!m_log.Open()) {
         return true;
     }
@@ -377,6 +432,16 @@ void CaptureRun::End() {
         WriteHeld();
     }
     m_held.Release();
+    // Frames kept back are the target come round when it wrapped, and pages otherwise.
+    if (m_ending && m_ending->end.reason == EndReason::Wrapped) {
+        for (const SavedFrame& frame : m_keptBack) {
+            native_file::Remove(frame.fileName);
+        }
+        m_keptBack.clear();
+    } else {
+        ReleaseKeptBack(m_keptBack.size());
+    }
+    m_cycle = RepeatCycle{};
     // The run's memory goes with it: an idle tool holds no frame.
     m_pngMemory = PngStreamMemory{};
     m_lastPicture = FramePicture{};

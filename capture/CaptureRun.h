@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
 #include "base/Types.h"
 #include "capture/AutoPauseWait.h"
 #include "capture/HeldFrame.h"
+#include "capture/RepeatCycle.h"
 #include "capture/RunEnd.h"
 #include "capture/RunHost.h"
 #include "capture/RunLog.h"
@@ -73,8 +75,10 @@ private:
     bool SendKeys(const KeySequence& keys);
     bool NextLayer(const std::string& title);
     bool WriteHeld();
-    bool RecordFrame(std::int32_t number, const std::string& fileName, const std::string& title,
-                     const ScreenBitmap& frame);
+    bool ComparesCycles(const StepFacts& facts) const;
+    bool KeepBack(const ScreenBitmap& frame, const std::string& fileName);
+    bool ReleaseKeptBack(std::size_t count);
+    bool RecordFrame(const SavedFrame& frame);
     bool KeepPicture(FramePicture& picture, const ScreenBitmap& frame);
     bool NoteScreenGrab();
     bool IsOwnTitle(const std::string& title) const;
@@ -111,6 +115,10 @@ private:
     FramePicture m_secondPicture;
     // A frame like frame 1, kept back until the next grab tells whether the target wrapped.
     HeldFrame m_held;
+    // Frames 1 and 2 under one title: every frame's mark, and the frames on disk that may be the
+    // first cycle come round, oldest first, counted once the repeat breaks.
+    RepeatCycle m_cycle;
+    std::deque<SavedFrame> m_keptBack;
     // The previous frame's pixels: what the target showed before the last next key.
     FramePicture m_lastPicture;
     AutoPauseWait m_autoPause;

@@ -21,8 +21,9 @@ public:
     // What the user sees of the run: the caption ("saved: ...") and the start button's label.
     virtual void ShowCaption(const std::string& text) = 0;
     virtual void ShowStartLabel(const std::string& label) = 0;
-    // A frame is on disk, under the number and file name the run gave it; called in the order
-    // the frames are written (a frame held back comes when it is written).
+    // A frame is a page of the run, on disk under the number and file name the run gave it;
+    // called in the frames' order. A frame held back comes when it is taken as a page, and a
+    // frame found to be the first pages come round again never does.
     virtual void FrameSaved(const SavedFrame& frame) { (void)frame; }
     // The run has ended: every frame is on disk and the log closed. Called once, before any
     // message, so that whatever follows the run (its document) starts while the message waits.

@@ -39,10 +39,19 @@ StepDecision DecideStep(const StepFacts& f) {
     if (f.byPicture && later && f.showsLast) {
         return end(EndReason::PictureStayed);
     }
+    // The whole first round seen again under one title (a round of one frame is the picture
+    // that stayed, above).
+    if (f.cameRound) {
+        return end(EndReason::Wrapped);
+    }
     const bool capReached = f.maxFrames > 0 && f.frame >= f.maxFrames;
     // At the cap no key may follow, so a frame like frame 1 is saved rather than held.
     if (later && f.showsFirst && !capReached) {
         d.action = StepAction::Hold;
+        return d;
+    }
+    if (later && f.repeatsFirst && !capReached) {
+        d.action = StepAction::Defer;
         return d;
     }
     d.action = StepAction::Save;

@@ -18,12 +18,18 @@ struct StepFacts {
     bool showsFirst = false;    // the grab has frame 1's title and pixels
     bool holding = false;       // a frame equal to frame 1 waits for this grab to confirm a wrap
     bool showsSecond = false;   // the grab has frame 2's title and pixels
+    // Where the first frames share their title, a wrap is the whole first cycle seen again:
+    bool repeatsFirst = false; // the grab may be part of it (the frames before it repeat too)
+    bool cameRound = false;    // with the grab, all of it has come round
 };
 
 enum class StepAction {
     Save, // save the grab and send the next key
     Hold, // keep the grab back, send the next key: the grab after it says whether it wrapped
-    End,  // end the run for the reason, the grab not saved
+    // Save the grab's file and send the next key, but count it as a frame only once the first
+    // cycle turns out not to come round (a wrap removes it)
+    Defer,
+    End, // end the run for the reason, the grab not saved
 };
 
 struct StepDecision {

@@ -104,7 +104,8 @@ public:
     // A run begins with the window: the backend may start keeping its pixels now, so that the
     // first grab finds them drawn.
     virtual void PrepareGrabs(WindowId window) { (void)window; }
-    // The run is over with the window: whatever grabbing it holds is let go.
+    // The run is over with the window: whatever grabbing it and keying it hold is let go (spare
+    // keycodes bound for keys the keyboard map lacks among them).
     virtual void ReleaseGrabs(WindowId window) { (void)window; }
     // Reports through `changed` every change of the window's title or of the area's pixels,
     // until the watch is destroyed. Null when the backend cannot learn of changes (the caller

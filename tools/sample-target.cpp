@@ -33,6 +33,7 @@
 //
 // The window takes the input focus when clicked and closes on the window manager's request.
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -237,12 +238,27 @@ bool SampleTarget::SetKeys(const std::string& first, const std::string& next) {
     return m_firstKey.Set(first) && m_nextKey.Set(next);
 }
 
+// The keysym a key event gives at its own level or the Shift level, read in the keyboard group
+// its state carries (the layout in force: "us,ru" types Cyrillic in the second), as
+// applications read keys.
+KeySym KeysymOf(const XKeyEvent& event, bool shift) {
+    const unsigned state =
+        XkbBuildCoreState(shift ? ShiftMask : 0, XkbGroupForCoreState(event.state));
+    unsigned consumed = 0;
+    KeySym symbol = NoSymbol;
+    if (!XkbLookupKeySym(event.display, static_cast<KeyCode>(event.keycode), state, &consumed,
+                         &symbol)) {
+        return NoSymbol;
+    }
+    return symbol;
+}
+
 // The chord a key press is: the modifiers held and the keysym they give. Shift that picks the
 // key's second level is part of the keysym (G), not a modifier of its own.
 KeyChord ChordOf(XKeyEvent& event) {
     KeyChord chord;
-    const KeySym plain = XLookupKeysym(&event, 0);
-    const KeySym shifted = XLookupKeysym(&event, 1);
+    const KeySym plain = KeysymOf(event, false);
+    const KeySym shifted = KeysymOf(event, true);
     chord.keysym = static_cast<std::uint32_t>(plain);
     chord.modifiers = ((event.state & ControlMask) != 0 ? kModCtrl : 0) |
                       ((event.state & ShiftMask) != 0 ? kModShift : 0) |
@@ -259,7 +275,7 @@ KeyChord ChordOf(XKeyEvent& event) {
 
 void SampleTarget::OnChord(XKeyEvent& event) {
     const KeyChord chord = ChordOf(event);
-    if (IsModifierKeysym(static_cast<std::uint32_t>(XLookupKeysym(&event, 0)))) {
+    if (IsModifierKeysym(static_cast<std::uint32_t>(KeysymOf(event, false)))) {
         return;
     }
     Log("chord " + DescribeChord(chord));
@@ -358,7 +374,7 @@ int SampleTarget::Run() {
             break;
         case KeyPress:
         case KeyRelease: {
-            const KeySym key = XLookupKeysym(&event.xkey, 0);
+            const KeySym key = KeysymOf(event.xkey, false);
             const char* name = XKeysymToString(key);
             // Held modifiers change what a key means to an application (Shift+Page Down).
             const unsigned modifiers = event.xkey.state & kModifierMasks;

@@ -6,7 +6,7 @@ constexpr long kChunkLongs = 1024;
 } // namespace
 
 std::optional<std::string> ReadBytesProperty(Display* display, Window window, Atom property,
-                                             Atom type) {
+                                             Atom type, Atom* actualTypeOut) {
     std::string bytes;
     long offset = 0;
     for (;;) {
@@ -23,6 +23,9 @@ std::optional<std::string> ReadBytesProperty(Display* display, Window window, At
             return std::nullopt;
         }
         bytes.append(reinterpret_cast<const char*>(data.get()), count);
+        if (actualTypeOut != nullptr) {
+            *actualTypeOut = actualType;
+        }
         if (after == 0) {
             return bytes;
         }

@@ -21,8 +21,9 @@ template <class T> using XFreePtr = std::unique_ptr<T, XFreeDeleter>;
 
 // The whole property as bytes, if it exists with 8-bit items and, unless `type` is
 // AnyPropertyType, that type. Nothing when it is absent, of another kind, or the read failed.
+// actualType, when given, gets the type the property has (STRING, COMPOUND_TEXT...).
 std::optional<std::string> ReadBytesProperty(Display* display, Window window, Atom property,
-                                             Atom type);
+                                             Atom type, Atom* actualType = nullptr);
 
 // The 32-bit items of a property of the given type (XA_WINDOW, XA_ATOM...), at most maxItems.
 std::vector<unsigned long> ReadLongsProperty(Display* display, Window window, Atom property,

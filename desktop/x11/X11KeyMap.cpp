@@ -10,11 +10,28 @@
 #include "desktop/x11/X11ErrorTrap.h"
 
 namespace {
-// Long enough for any target to have read a key sent before it; a step of a run is apart by
-// the pause, and the chords of one sequence follow each other at once.
-constexpr std::chrono::seconds kBindingKept{2};
-
 using ModifierMap = std::unique_ptr<XModifierKeymap, int (*)(XModifierKeymap*)>;
+
+struct KeyboardDescFree {
+    void operator()(XkbDescPtr xkb) const { XkbFreeKeyboard(xkb, 0, True); }
+};
+using KeyboardDesc = std::unique_ptr<XkbDescRec, KeyboardDescFree>;
+
+// Where the server has no XKB: the core map, whose first group is the only one.
+KeyStroke FirstGroupStrokeOf(Display* display, KeySym symbol) {
+    // XKeysymToKeycode looks at every key's first level before any other.
+    const KeyCode found = XKeysymToKeycode(display, symbol);
+    if (found == 0) {
+        return {};
+    }
+    if (XkbKeycodeToKeysym(display, found, 0, 0) == symbol) {
+        return {found, false};
+    }
+    if (XkbKeycodeToKeysym(display, found, 0, 1) == symbol) {
+        return {found, true};
+    }
+    return {};
+}
 
 ModifierMap ReadModifierMap(Display* display) {
     return ModifierMap(XGetModifierMapping(display), XFreeModifiermap);
@@ -35,18 +52,27 @@ KeyStroke StrokeOf(Display* display, KeySym symbol) {
     if (symbol == NoSymbol) {
         return {};
     }
-    // XKeysymToKeycode looks at every key's first level before any other.
-    const KeyCode found = XKeysymToKeycode(display, symbol);
-    if (found == 0) {
-        return {};
+    // The server's map as it is now (a spare keycode bound a moment ago included), and the group
+    // a key pressed now would be read in.
+    const KeyboardDesc xkb(XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd));
+    XkbStateRec state{};
+    if (!xkb || XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
+        return FirstGroupStrokeOf(display, symbol);
     }
-    if (XkbKeycodeToKeysym(display, found, 0, 0) == symbol) {
-        return {found, false};
+    const unsigned group = XkbBuildCoreState(0, state.group);
+    // Every key's own level before any Shift level, as XKeysymToKeycode looks.
+    for (const bool shift : {false, true}) {
+        for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+            unsigned consumed = 0;
+            KeySym typed = NoSymbol;
+            if (XkbTranslateKeyCode(xkb.get(), static_cast<KeyCode>(code),
+                                    group | (shift ? ShiftMask : 0), &consumed, &typed) &&
+                typed == symbol) {
+                return {static_cast<KeyCode>(code), shift, state.group};
+            }
+        }
     }
-    if (XkbKeycodeToKeysym(display, found, 0, 1) == symbol) {
-        return {found, true};
-    }
-    // Typed only at a further level (AltGr): none that a chord could press.
+    // Typed only at a further level (AltGr), or not in this group: none that a chord could press.
     return {};
 }
 
@@ -111,19 +137,12 @@ std::vector<KeyCode> HeldModifierKeys(Display* display) {
 }
 
 SpareKeyBindings::~SpareKeyBindings() {
-    for (const Binding& binding : m_bindings) {
-        Release(binding);
-    }
-    if (!m_bindings.empty()) {
-        XSync(m_display, False);
-    }
+    ReleaseAll();
 }
 
 KeyCode SpareKeyBindings::Bind(KeySym symbol, std::string& error) {
-    const auto now = std::chrono::steady_clock::now();
-    for (Binding& binding : m_bindings) {
+    for (const Binding& binding : m_bindings) {
         if (binding.symbol == symbol) {
-            binding.lastUsed = now;
             return binding.code;
         }
     }
@@ -159,28 +178,20 @@ KeyCode SpareKeyBindings::Bind(KeySym symbol, std::string& error) {
         error = "the X server refused to map a spare key";
         return 0;
     }
-    m_bindings.push_back({spare, symbol, now});
+    m_bindings.push_back({spare, symbol});
     return spare;
 }
 
-void SpareKeyBindings::ReleaseIdle() {
-    const auto now = std::chrono::steady_clock::now();
-    const auto idle = [now](const Binding& b) { return now - b.lastUsed >= kBindingKept; };
-    bool released = false;
-    for (const Binding& binding : m_bindings) {
-        if (idle(binding)) {
-            Release(binding);
-            released = true;
-        }
+void SpareKeyBindings::ReleaseAll() {
+    if (m_bindings.empty()) {
+        return;
     }
-    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(), idle), m_bindings.end());
-    if (released) {
-        XSync(m_display, False);
-    }
-}
-
-void SpareKeyBindings::Release(const Binding& binding) {
     X11ErrorTrap trap(m_display);
-    KeySym none[] = {NoSymbol};
-    XChangeKeyboardMapping(m_display, binding.code, 1, none, 1);
+    for (const Binding& binding : m_bindings) {
+        KeySym none[] = {NoSymbol};
+        XChangeKeyboardMapping(m_display, binding.code, 1, none, 1);
+    }
+    m_bindings.clear();
+    // The map is back before anyone reads it again (another run's first key, or the exit).
+    XSync(m_display, False);
 }

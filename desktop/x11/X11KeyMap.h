@@ -1,20 +1,22 @@
-// The keyboard map as a chord needs it: which key types a keysym (and whether at the Shift
-// level), which keys and state bits the chord's modifiers are, which modifiers the user holds,
-// and spare keycodes bound for a while to keysyms that no key types.
+// The keyboard map as a chord needs it: which key types a keysym in the active group (and
+// whether at the Shift level), which keys and state bits the chord's modifiers are, which modifiers
+// the user holds, and spare keycodes bound for a while to keysyms that no key types.
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The key that types a keysym in the first group: at its own level (shift false), or at the
-// Shift level (shift true: Shift must be held). code 0 for none.
+// The key that types a keysym in the keyboard's active group (the layout in force, us or ru of
+// "us,ru"): at its own level (shift false), or at the Shift level (shift true: Shift must be
+// held). code 0 for none; group is the active group, which a synthetic key's state must carry
+// for the target to read the key in it.
 struct KeyStroke {
     KeyCode code = 0;
     bool shift = false;
+    int group = 0;
 };
 KeyStroke StrokeOf(Display* display, KeySym symbol);
 
@@ -28,8 +30,9 @@ bool ModifierKeysOf(Display* display, std::uint8_t modifiers, std::vector<KeyCod
 std::vector<KeyCode> HeldModifierKeys(Display* display);
 
 // Keysyms that no key types get a spare keycode (one that types nothing), as xdotool does. The
-// target reads its key only after the map has changed, and reads the map again when it does: so
-// a binding stays until a key sent a while later no longer needs it, or until these go.
+// target reads its key only after the map has changed, and reads the map again when it does:
+// so a binding stays until the run that needed it ends (or until these go), and a run changes
+// the map once for each keysym it lacks, however long its pause.
 class SpareKeyBindings {
 public:
     explicit SpareKeyBindings(Display* display) : m_display(display) {}
@@ -40,16 +43,14 @@ public:
     // The keycode bound to the keysym, binding a spare one when needed; 0 with the reason when
     // the map has no spare keycode or the server refused the change.
     KeyCode Bind(KeySym symbol, std::string& error);
-    // Gives back the keycodes that no key has needed for a while.
-    void ReleaseIdle();
+    // Gives every bound keycode back: the map is as it was before the first Bind.
+    void ReleaseAll();
 
 private:
     struct Binding {
         KeyCode code;
         KeySym symbol;
-        std::chrono::steady_clock::time_point lastUsed;
     };
-    void Release(const Binding& binding);
 
     Display* m_display;
     std::vector<Binding> m_bindings;

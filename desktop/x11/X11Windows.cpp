@@ -22,6 +22,7 @@
 #include "desktop/x11/X11Picker.h"
 #include "desktop/x11/X11ScreenGrabber.h"
 #include "desktop/x11/X11TargetWatch.h"
+#include "desktop/x11/X11TitleText.h"
 #include "desktop/x11/X11WindowTree.h"
 
 namespace {
@@ -78,7 +79,7 @@ struct X11Windows::Connection {
     // while a watch lasts.
     std::unique_ptr<X11TargetWatch> watch;
     WindowChanged watchChanged;
-    // Keysyms that no key types, on keycodes of their own for a while.
+    // Keysyms that no key types, on keycodes of their own until the run ends.
     std::unique_ptr<SpareKeyBindings> spareKeys;
 
     bool WindowManagerKeepsActiveWindow();
@@ -231,7 +232,11 @@ std::string X11Windows::GetWindowText(WindowId window) {
     X11ErrorTrap trap(d);
     auto title = ReadBytesProperty(d, window, m_connection->netWmName, m_connection->utf8String);
     if (!title) {
-        title = ReadBytesProperty(d, window, XA_WM_NAME, AnyPropertyType);
+        Atom type = None;
+        title = ReadBytesProperty(d, window, XA_WM_NAME, AnyPropertyType, &type);
+        if (title) {
+            title = TitleToUtf8(d, *title, type);
+        }
     }
     if (trap.Failed() || !title) {
         return {};
@@ -259,7 +264,6 @@ bool X11Windows::PostKey(WindowId window, const KeyChord& chord, std::string& er
     if (d == nullptr) {
         return false;
     }
-    m_connection->spareKeys->ReleaseIdle();
     const KeySym symbol = chord.keysym;
     KeyStroke stroke = StrokeOf(d, symbol);
     if (stroke.code == 0) {
@@ -324,7 +328,8 @@ bool X11Windows::PostKey(WindowId window, const KeyChord& chord, std::string& er
         event.y = 1;
         event.x_root = 1;
         event.y_root = 1;
-        event.state = state;
+        // The group the key was found in: the target reads a key in the group its state says.
+        event.state = XkbBuildCoreState(state, stroke.group);
         event.keycode = code;
         event.same_screen = True;
         // No propagation: the key reaches the target window or nothing.
@@ -414,7 +419,12 @@ bool X11Windows::GrabWindowPixels(WindowId window, int x, int y, int w, int h, S
 }
 
 void X11Windows::ReleaseGrabs(WindowId window) {
-    if (m_connection && m_connection->pixmapClient == window) {
+    if (!m_connection) {
+        return;
+    }
+    // The run has ended: no key of its needs a spare keycode any more.
+    m_connection->spareKeys->ReleaseAll();
+    if (m_connection->pixmapClient == window) {
         m_connection->pixmap->Release();
         m_connection->pixmapClient = kNoWindow;
     }

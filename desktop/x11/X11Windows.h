@@ -31,7 +31,8 @@ public:
     // The client window (the one the application made, not a window manager's frame) that is
     // active: _NET_ACTIVE_WINDOW when a window manager keeps it, else the input focus.
     WindowId GetForegroundWindow();
-    // _NET_WM_NAME, else WM_NAME, bytes as they are; empty when the window is gone.
+    // _NET_WM_NAME, else WM_NAME converted to UTF-8 (X11TitleText); empty when the window is
+    // gone.
     std::string GetWindowText(WindowId window);
     // Press and release: through XTEST when the window holds the input focus (real
     // applications ignore synthetic keys), with held modifiers let go around it; else as
@@ -49,7 +50,8 @@ public:
     // Starts following the window and has the server keep its pixels, so that the first grab
     // finds them drawn: the window draws itself again, in its own time, once they are kept.
     void PrepareGrabs(WindowId window);
-    // Lets go of what grabbing the window holds (its pixmap, its frame's redirection).
+    // Lets go of what grabbing the window holds (its pixmap, its frame's redirection) and of the
+    // spare keycodes bound for the run's keys.
     void ReleaseGrabs(WindowId window);
     // Why the last grab came from the screen; empty when it came from the window's own pixels.
     std::string ScreenGrabReason() const;

@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "XKeyboardMap.h"
+
 namespace e2e {
 namespace {
 
@@ -140,6 +142,36 @@ TEST_F(CaptureRunTest, ARepeatedFirstPageIsSavedAndTheRunGoesOnToTheLastPage) {
     }
     const std::string log = ReadWholeFile(session.Folder() / "frames/layer.log");
     EXPECT_NE(log.find("\nend: picture stayed\n"), std::string::npos) << log;
+}
+
+// A wrapping document of twelve pages under one title, run by its picture, whose pages 9-12
+// look like pages 1-4 (blank separators, a form printed again): the titles cannot tell a repeat
+// from a wrap, so the run takes a wrap only when all twelve have come round again. Every page is
+// saved once, in order, and nothing of the second round is left.
+TEST_F(CaptureRunTest, UnderOneTitleAWrappingDocumentWithRepeatedPagesKeepsEveryPage) {
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = 200;
+    settings.laterLines = "m_nStopRule=1\nm_bRunLog=1\n";
+    ASSERT_NO_FATAL_FAILURE(StartBoth(
+        {"--layers", "12", "--looks", "1,2,3,4,5,6,7,8,1,2,3,4", "--static-title", "--wrap"},
+        settings));
+
+    StartRun();
+    // Frames 13-24 are the first twelve again; the 24th completes the cycle and is not saved.
+    EXPECT_TRUE(EndedWithKeys(HomeThenPageDowns(23)));
+    EXPECT_EQ(session.Caption(), AppSession::kTitle);
+    std::vector<std::string> entries = FrameNames("layer", 1, 12, ".bmp");
+    entries.insert(entries.begin(), "layer.log");
+    EXPECT_EQ(EntriesOf(session.Folder() / "frames"), entries);
+    for (int frame = 1; frame <= 12; ++frame) {
+        EXPECT_TRUE(FrameShowsLayer(FramePath(frame, ".bmp"), (frame - 1) % 8, kTargetW, kTargetH))
+            << frame;
+    }
+    const std::string log = ReadWholeFile(session.Folder() / "frames/layer.log");
+    EXPECT_NE(log.find("\nframe 12\t"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nframe 13\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nend: wrapped to frame 1\n"), std::string::npos) << log;
 }
 
 // Viewers that need the later settings (Viewers.h): each layer once, then the run ends.
@@ -341,6 +373,45 @@ TEST_F(CaptureRunTest, AKeyThatCannotBeSentEndsTheRunWithAMessage) {
     EXPECT_TRUE(DismissMessageBox(box));
     EXPECT_TRUE(session.Process().Running());
 }
+
+// Page Down taken off the map mid-run is bound to a spare keycode for the rest of the run; the
+// binding is given back when the run ends, and when the program is told to quit in the middle
+// of one (SIGTERM, SIGINT): the map is left as the user had it.
+class SpareKeycodeTest : public CaptureRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SpareKeycodeTest, AreGivenBackWhenTheRunEndsOrTheProgramQuits) {
+    const int quitSignal = GetParam();
+    AppSettings settings;
+    settings.imgType = 1;
+    settings.pause = quitSignal == 0 ? 200 : 1000;
+    ASSERT_NO_FATAL_FAILURE(StartBoth({"--layers", "4"}, settings));
+    StartRun();
+    ASSERT_TRUE(target->WaitForLine("press Next real", 1, 15s));
+    ASSERT_TRUE(session.User().RemoveFromKeyboardMap("Next"));
+    const std::vector<KeySym> userMap = XKeyboardMap(session.User().XDisplay());
+    // The next Page Down comes through a spare keycode.
+    ASSERT_TRUE(target->WaitForLine("press Next real", 2, 15s));
+    ASSERT_NE(XKeyboardMap(session.User().XDisplay()), userMap) << "no spare keycode was bound";
+    if (quitSignal == 0) {
+        ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
+        EXPECT_TRUE(
+            session.WaitFor([&] { return XKeyboardMap(session.User().XDisplay()) == userMap; }, 3s))
+            << "a spare keycode is still bound after the run";
+        EXPECT_TRUE(session.Process().Running());
+    } else {
+        session.Process().Signal(quitSignal);
+        ASSERT_TRUE(session.WaitExit(10s));
+        EXPECT_EQ(XKeyboardMap(session.User().XDisplay()), userMap)
+            << "a spare keycode is still bound after the program quit";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SpareKeycodeTest, ::testing::Values(0, SIGTERM, SIGINT),
+                         [](const auto& info) {
+                             return std::string(info.param == 0         ? "RunEnds"
+                                                : info.param == SIGTERM ? "SigTerm"
+                                                                        : "SigInt");
+                         });
 
 } // namespace
 } // namespace e2e

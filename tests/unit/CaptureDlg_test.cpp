@@ -241,12 +241,13 @@ TEST_F(CaptureDlgTest, EachStopRuleEndsTheRunWhereItsOwnSignStaysTheSame) {
     for (const Case& each : cases) {
         app.m_nStopRule = each.rule;
         const WindowId target = AddViewer(each.titles, each.colours, "Page_Down", each.wrap);
-        RunToTheEnd(target, static_cast<int>(each.titles.size()) + 3);
+        RunToTheEnd(target, 2 * static_cast<int>(each.titles.size()) + 3);
         const int frames = TakeFrames();
         EXPECT_EQ(frames, each.frames) << each.what;
-        // One next key per frame saved; the last one's step ended the run unsaved (a wrap's
-        // after the grab that confirmed it).
-        const int keys = each.frames + (each.wrap ? 2 : 1);
+        // One next key per frame saved; the last one's step ended the run unsaved. Under one
+        // title a wrap is the whole first round seen again: Home, and a next key after every
+        // frame of both rounds but the last.
+        const int keys = each.wrap ? 2 * each.frames : each.frames + 1;
         EXPECT_EQ(sim.Window(target).keys.size(), static_cast<std::size_t>(keys)) << each.what;
         EXPECT_TRUE(sim.MessageBoxes().empty()) << each.what;
     }
@@ -348,14 +349,18 @@ std::vector<std::string> LogLines(const std::string& path) {
 // A document whose pages are given by what they show: page content k has the title "Page k"
 // (under the picture rule every page is titled "Doc") and the colour k. A page that repeats an
 // earlier one looks exactly like it. Page Down on the last page stays there, or wraps around.
-// A repeated first page must never end a run: only frame 1 followed by frame 2 again is a wrap.
-TEST_F(CaptureDlgTest, ARepeatedPageIsAFrameAndOnlyAWrapToFramesOneAndTwoEndsTheRun) {
+// A repeated first page must never end a run. Where the titles tell pages apart, frame 1
+// followed by frame 2 again is a wrap; under one title only the whole first round seen again.
+TEST_F(CaptureDlgTest, ARepeatedPageIsAFrameAndOnlyAWrapEndsTheRun) {
     struct Case {
         const char* what;
         std::vector<int> pages;
         bool wrap;
         std::vector<int> frames; // the pages the frames show, in order
         const char* end;
+        // Under the picture rule (one title), where that differs.
+        std::vector<int> framesUnderOneTitle = {};
+        const char* endUnderOneTitle = nullptr;
     };
     const std::vector<int> twelve = {1, 2, 3, 4, 5, 6, 7, 8, 1, 10, 11, 12};
     const Case cases[] = {
@@ -370,11 +375,21 @@ TEST_F(CaptureDlgTest, ARepeatedPageIsAFrameAndOnlyAWrapToFramesOneAndTwoEndsThe
          true,
          {1, 2, 3, 1, 5},
          "end: wrapped to frame 1"},
-        // Pages 1 and 2 again look exactly like a wrap: the rule's limit.
+        // Where titles tell pages apart, pages 1 and 2 again look exactly like a wrap: the
+        // rule's limit. Under one title the run goes on until the round breaks.
         {"pages 1 and 2 repeated as 9 and 10",
          {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 11, 12},
          false,
          {1, 2, 3, 4, 5, 6, 7, 8},
+         "end: wrapped to frame 1",
+         {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 11, 12},
+         "end: picture stayed"},
+        {"pages 1 to 4 repeated as 9 to 12, wrapping",
+         {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4},
+         true,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         "end: wrapped to frame 1",
+         {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4},
          "end: wrapped to frame 1"},
     };
     app.m_bRunLog = 1;
@@ -391,17 +406,19 @@ TEST_F(CaptureDlgTest, ARepeatedPageIsAFrameAndOnlyAWrapToFramesOneAndTwoEndsThe
             const WindowId target = AddViewer(titles, colours, "Page_Down", c.wrap);
             const std::string what =
                 std::string(c.what) + (rule == STOP_RULE_PICTURE ? ", picture" : ", title");
-            RunToTheEnd(target, static_cast<int>(c.pages.size()) + 4);
+            RunToTheEnd(target, 2 * static_cast<int>(c.pages.size()) + 4);
             const std::vector<std::string> log = LogLines(app.m_sImgBase + ".log");
             const char* stayed =
                 rule == STOP_RULE_PICTURE ? "end: picture stayed" : "end: title stayed";
+            const bool oneTitle = rule == STOP_RULE_PICTURE && !c.framesUnderOneTitle.empty();
+            const char* end = oneTitle ? c.endUnderOneTitle : c.end;
             ASSERT_FALSE(log.empty()) << what;
-            EXPECT_EQ(log.back(), c.end ? c.end : stayed) << what;
+            EXPECT_EQ(log.back(), end ? end : stayed) << what;
             std::vector<int> shown;
             for (int n = 1; std::filesystem::exists(Frame(n)); ++n) {
                 shown.push_back(static_cast<int>(FrameColour(n)));
             }
-            EXPECT_EQ(shown, c.frames) << what;
+            EXPECT_EQ(shown, oneTitle ? c.framesUnderOneTitle : c.frames) << what;
             TakeFrames();
         }
     }

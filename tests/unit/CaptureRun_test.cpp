@@ -276,6 +276,94 @@ TEST_F(CaptureRunTest, EachEndGivesItsFramesReasonAndAtMostOneMessage) {
     }
 }
 
+// Documents under one title with the picture rule, where a page like the first cannot be told
+// from the target come round by its title: a wrap is only the whole first cycle seen again, and
+// every other page is kept, in order.
+TEST_F(CaptureRunTest, UnderOneTitleAWrapIsTheWholeFirstCycleAgain) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> pages; // each page's colour
+        bool wrap;
+        int stopAt; // Stop before this step (0: never)
+        int frames;
+        EndReason reason;
+    };
+    const std::vector<std::uint32_t> twelve{1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4};
+    const Case cases[] = {
+        {"twelve pages, 9-12 like 1-4, wrapping", twelve, true, 0, 12, EndReason::Wrapped},
+        {"twelve pages, 9-12 like 1-4, ending", twelve, false, 0, 12, EndReason::PictureStayed},
+        {"an ordinary wrap", {1, 2, 3, 4, 5}, true, 0, 5, EndReason::Wrapped},
+        {"stopped while pages like 1-2 are kept back", twelve, false, 11, 10, EndReason::Stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directory(dir.Path());
+        host = RecordingHost{sim};
+        settings.stopRule = StopRule::Picture;
+        settings.runLog = true;
+        const std::vector<std::string> oneTitle(c.pages.size(), "Report.pdf");
+        const WindowId target = AddViewer(oneTitle, c.pages, c.wrap);
+        CaptureRun run(settings, sim, host, target, sim.GetWindowText(target), "Layercopier");
+        run.Begin();
+        host.Drive(run, [&](int frame) {
+            if (frame == c.stopAt) {
+                run.Stop();
+            }
+        });
+        ASSERT_EQ(host.ends.size(), 1u);
+        EXPECT_EQ(host.ends[0].reason, c.reason) << host.ends[0].Text();
+        // The pages, in order, on disk and handed on; nothing of the cycle come round is left.
+        EXPECT_EQ(FramesOnDisk(), c.frames);
+        EXPECT_FALSE(std::filesystem::exists(Frame(c.frames + 1)));
+        ASSERT_EQ(host.frames.size(), static_cast<std::size_t>(c.frames));
+        for (int n = 1; n <= c.frames; ++n) {
+            EXPECT_EQ(host.frames[static_cast<std::size_t>(n) - 1].number, n);
+            EXPECT_EQ(host.frames[static_cast<std::size_t>(n) - 1].fileName, Frame(n));
+            // The page's colour is its blue: the first byte of the BMP's pixels.
+            std::ifstream bmp(Frame(n), std::ios::binary);
+            const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(bmp)), {});
+            ASSERT_GE(bytes.size(), 14u);
+            const std::size_t pixels = bytes[10] | bytes[11] << 8 | bytes[12] << 16;
+            ASSERT_LT(pixels, bytes.size());
+            EXPECT_EQ(bytes[pixels], c.pages[static_cast<std::size_t>(n - 1) % c.pages.size()])
+                << "frame " << n << " shows its own page";
+        }
+        // The log lists them in order too.
+        std::ifstream log(settings.imageBase + ".log");
+        std::string line;
+        int logged = 0;
+        while (std::getline(log, line)) {
+            if (line.rfind("frame ", 0) == 0) {
+                ++logged;
+                EXPECT_EQ(line.rfind("frame " + std::to_string(logged) + "\t", 0), 0u) << line;
+            }
+        }
+        EXPECT_EQ(logged, c.frames);
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+// Where the titles tell pages apart, a wrap is frame 1 and then frame 2 again, as soon as the
+// target shows them: a viewer with the page in its title ends after two more grabs.
+TEST_F(CaptureRunTest, WhereTheTitlesTellPagesApartAWrapIsFrameOneThenFrameTwo) {
+    for (const StopRule rule : {StopRule::Title, StopRule::Picture}) {
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directory(dir.Path());
+        host = RecordingHost{sim};
+        settings.stopRule = rule;
+        std::vector<int> grabs;
+        const WindowId target =
+            AddViewer({"1/5", "2/5", "3/5", "4/5", "5/5"}, {1, 2, 3, 4, 5}, true);
+        RunOn(target, [&](int frame) { grabs.push_back(frame); });
+        ASSERT_EQ(host.ends.size(), 1u);
+        EXPECT_EQ(host.ends[0].reason, EndReason::Wrapped);
+        EXPECT_EQ(host.frames.size(), 5u);
+        EXPECT_EQ(FramesOnDisk(), 5);
+        EXPECT_EQ(grabs.size(), 7u) << "frame 6 held, frame 7 confirms";
+    }
+}
+
 // A run that fails with a frame held back (a page like the first) whose file cannot be written
 // either: the user hears of the first failure once, and the log ends with it.
 TEST_F(CaptureRunTest, ASecondFailureAtTheEndNeitherReplacesTheFirstNorAddsAMessage) {

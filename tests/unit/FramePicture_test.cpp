@@ -1,4 +1,5 @@
 #include "imaging/FramePicture.h"
+#include "imaging/PictureHash.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,13 @@ ScreenBitmap FrameOver(const std::vector<std::uint8_t>& bytes, int width, int he
     return frame;
 }
 
-// Whether the frames show the same picture, told both ways, which must agree: two copies, and
-// a copy against the frame itself.
+// Whether the frames show the same picture, told three ways, which must agree: two copies, a
+// copy against the frame itself, and the frames' hashes (which a run compares without pixels).
 bool SamePicture(const ScreenBitmap& a, const ScreenBitmap& b) {
     const bool copies = FramePicture::Of(a) == FramePicture::Of(b);
     EXPECT_EQ(FramePicture::Of(a).Shows(b), copies) << "Shows disagrees with comparing copies";
+    EXPECT_EQ(PictureHash::Of(a) == PictureHash::Of(b), copies)
+        << "the hashes disagree with comparing copies";
     return copies;
 }
 
@@ -40,6 +43,13 @@ TEST(FramePicture, SamePixelsAreTheSamePictureWhateverTheBytesThatShowNothing) {
     const std::vector<std::uint8_t> c = {0x12, 0x30, 0, 0};
     const std::vector<std::uint8_t> d = {0x12, 0x3F, 1, 2};
     EXPECT_TRUE(SamePicture(FrameOver(c, 3, 1, 4, 4), FrameOver(d, 3, 1, 4, 4)));
+    // 60 pixels of 1 bit: the row's last four bits, in its eighth byte, are past it.
+    std::vector<std::uint8_t> e(8, 0x5A);
+    std::vector<std::uint8_t> f = e;
+    f[7] ^= 0x0F;
+    EXPECT_TRUE(SamePicture(FrameOver(e, 60, 1, 1, 8), FrameOver(f, 60, 1, 1, 8)));
+    f[7] ^= 0x10;
+    EXPECT_FALSE(SamePicture(FrameOver(e, 60, 1, 1, 8), FrameOver(f, 60, 1, 1, 8)));
 }
 
 TEST(FramePicture, AnyDifferenceThatShowsMakesAnotherPicture) {

@@ -101,6 +101,42 @@ TEST(StepDecisionTest, EachSituationGivesItsAction) {
              f.maxFrames = 5;
          }),
          true, A::Save, R::FrameCap, true},
+        {"one title: may repeat the first frames", facts([](StepFacts& f) {
+             f.byPicture = true;
+             f.repeatsFirst = true;
+         }),
+         false, A::Defer, R::TitleStayed, false},
+        {"one title: the first cycle came round", facts([](StepFacts& f) {
+             f.byPicture = true;
+             f.repeatsFirst = true;
+             f.cameRound = true;
+         }),
+         false, A::End, R::Wrapped, false},
+        {"one title: may repeat, at the cap", facts([](StepFacts& f) {
+             f.byPicture = true;
+             f.repeatsFirst = true;
+             f.maxFrames = 5;
+         }),
+         false, A::Save, R::FrameCap, true},
+        {"one title: a round of one frame is a picture that stayed", facts([](StepFacts& f) {
+             f.byPicture = true;
+             f.repeatsFirst = true;
+             f.cameRound = true;
+             f.showsLast = true;
+         }),
+         false, A::End, R::PictureStayed, false},
+        {"one title: may repeat, the picture stayed", facts([](StepFacts& f) {
+             f.byPicture = true;
+             f.repeatsFirst = true;
+             f.showsLast = true;
+         }),
+         false, A::End, R::PictureStayed, false},
+        {"one title: may repeat, our own title", facts([](StepFacts& f) {
+             f.byPicture = true;
+             f.repeatsFirst = true;
+             f.ownTitle = true;
+         }),
+         false, A::End, R::TitleStayed, false},
     };
     for (const Case& c : cases) {
         const StepDecision d = DecideStep(c.facts);

@@ -1,6 +1,7 @@
 // X11Windows against a real Xvfb: the foreground window, titles and key delivery, with openbox
 // and without a window manager.
 #include "X11WindowsFixture.h"
+#include "XKeyboardMap.h"
 #include "desktop/Desktop.h"
 
 #include <X11/XKBlib.h>
@@ -199,6 +200,21 @@ TEST(X11WindowsKeys, HeldModifiersAreLetGoAroundTheKeyAndHeldAgain) {
     EXPECT_NE(state.locked_mods & LockMask, 0) << "Caps Lock stays on";
 }
 
+// Takes the keysym's key off the map, as a user's layout without it would be; false when no key
+// had it.
+bool TakeOffTheMap(Display* user, KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(user, symbol);
+    if (code == 0) {
+        return false;
+    }
+    int perKey = 0;
+    XFree(XGetKeyboardMapping(user, code, 1, &perKey));
+    std::vector<KeySym> nothing(static_cast<std::size_t>(perKey), NoSymbol);
+    XChangeKeyboardMapping(user, code, perKey, nothing.data(), 1);
+    XSync(user, False);
+    return true;
+}
+
 // A keysym the keyboard map does not have (here: the map changed after the backend connected)
 // is bound to a spare keycode for the key, and the map is as it was once the backend is done.
 TEST(X11WindowsKeys, AKeysymMissingFromTheMapIsBoundForTheKeyAndRestored) {
@@ -206,23 +222,9 @@ TEST(X11WindowsKeys, AKeysymMissingFromTheMapIsBoundForTheKeyAndRestored) {
     fixture.StartServer({24, false});
     auto& a = fixture.StartTarget({"--titles", "A,B,C", "--next-key", "Next"});
     Display* user = fixture.m_probe;
-    const KeyCode next = XKeysymToKeycode(user, XK_Next);
-    ASSERT_NE(next, 0);
-    int perKey = 0;
-    XFree(XGetKeyboardMapping(user, next, 1, &perKey));
-    std::vector<KeySym> nothing(static_cast<std::size_t>(perKey), NoSymbol);
-    XChangeKeyboardMapping(user, next, perKey, nothing.data(), 1);
-    XSync(user, False);
+    ASSERT_TRUE(TakeOffTheMap(user, XK_Next));
     // The whole map as the user has it now.
-    int low = 0, high = 0;
-    XDisplayKeycodes(user, &low, &high);
-    const auto readMap = [&] {
-        int per = 0;
-        KeySym* map = XGetKeyboardMapping(user, static_cast<KeyCode>(low), high - low + 1, &per);
-        std::vector<KeySym> all(map, map + static_cast<std::size_t>(high - low + 1) * per);
-        XFree(map);
-        return all;
-    };
+    const auto readMap = [&] { return XKeyboardMap(user); };
     const std::vector<KeySym> before = readMap();
     {
         X11Windows backend;
@@ -236,6 +238,118 @@ TEST(X11WindowsKeys, AKeysymMissingFromTheMapIsBoundForTheKeyAndRestored) {
     }
     EXPECT_EQ(readMap(), before);
     EXPECT_THAT(X11WindowsFixture::Chords(a), ElementsAre("Next", "Next"));
+}
+
+// Keysyms a run's keys need and the map lacks keep their spare keycodes for the whole run,
+// however long its pause (each change of the map makes every X client read it again), and give
+// them back when the run ends, with the connection still open.
+TEST(X11WindowsKeys, SpareKeycodesStayForTheRunAndGoBackAtItsEnd) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    auto& a = fixture.StartTarget({"--titles", "A,B,C"});
+    Display* user = fixture.m_probe;
+    ASSERT_TRUE(TakeOffTheMap(user, XK_Next));
+    ASSERT_TRUE(TakeOffTheMap(user, XK_Prior));
+    const auto readMap = [&] { return XKeyboardMap(user); };
+    const auto maps = [&](KeySym symbol) {
+        const std::vector<KeySym> all = readMap();
+        return std::find(all.begin(), all.end(), symbol) != all.end();
+    };
+    const std::vector<KeySym> before = readMap();
+
+    X11Windows backend;
+    std::string error;
+    ASSERT_TRUE(backend.Open(fixture.m_server->DisplayName().c_str(), error)) << error;
+    backend.PrepareGrabs(a.Window());
+    EXPECT_TRUE(X11WindowsFixture::PostKeysWith(backend, a.Window(), "Page_Down"));
+    ASSERT_TRUE(a.WaitForLine("layer 2"));
+    // A pause longer than a binding was once kept unused.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(X11WindowsFixture::PostKeysWith(backend, a.Window(), "Prior"));
+    ASSERT_TRUE(a.WaitForLine("chord Prior"));
+    EXPECT_TRUE(maps(XK_Next)) << "Next's keycode was given back during the run";
+    EXPECT_TRUE(maps(XK_Prior));
+
+    backend.ReleaseGrabs(a.Window());
+    EXPECT_EQ(readMap(), before) << "the run has ended: no spare keycode is left bound";
+    EXPECT_THAT(X11WindowsFixture::Chords(a), ElementsAre("Next", "Prior"));
+}
+
+// With two keyboard layouts (us,ru) and the second in force, a key goes to the key that types
+// it in that layout (at the Shift level for Cyrillic_PE), or to a spare keycode where the
+// layout has none (g): the target reads the chords as named, whether they come through XTEST
+// (focused) or synthetic (the key's state carries the layout).
+TEST(X11WindowsKeys, KeysArriveAsNamedWithTheSecondLayoutInForce) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, true});
+    ChildProcess layouts(
+        {"setxkbmap", "-display", fixture.m_server->DisplayName(), "-layout", "us,ru"});
+    ASSERT_EQ(layouts.Wait(std::chrono::seconds(10)), 0) << "setxkbmap -layout us,ru";
+    auto& a = fixture.StartTarget({"--pos", "20,20", "--size", "200x150"});
+    auto& b = fixture.StartTarget({"--pos", "300,20", "--size", "200x150"});
+    fixture.ClickAt(100, 100);
+    ASSERT_TRUE(Eventually([&] { return fixture.ActiveWithFocus(a.Window()); }));
+    Display* user = fixture.m_probe;
+    ASSERT_TRUE(XkbLockGroup(user, XkbUseCoreKbd, 1));
+    XSync(user, False);
+    XkbStateRec state{};
+    ASSERT_EQ(XkbGetState(user, XkbUseCoreKbd, &state), Success);
+    ASSERT_EQ(state.group, 1) << "the second layout is in force";
+
+    for (auto* target : {&a, &b}) {
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "g g"));
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "Cyrillic_pe"));
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "Cyrillic_PE"));
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "ctrl+Home"));
+        EXPECT_TRUE(fixture.PostKey(target->Window(), "Page_Down"));
+        ASSERT_TRUE(Eventually([&] { return X11WindowsFixture::Chords(*target).size() >= 6; }));
+        EXPECT_THAT(X11WindowsFixture::Chords(*target),
+                    ElementsAre("g", "g", "Cyrillic_pe", "Cyrillic_PE", "ctrl+Home", "Next"))
+            << testing::PrintToString(X11WindowsFixture::KeyLines(*target));
+    }
+    EXPECT_THAT(X11WindowsFixture::KeyLines(a), testing::Contains(testing::HasSubstr(" real")));
+    EXPECT_THAT(X11WindowsFixture::KeyLines(b), testing::Each(testing::HasSubstr(" synthetic")));
+}
+
+// A window with only WM_NAME gives its title in UTF-8 whatever encoding the property names:
+// ISO Latin-1 (STRING) and COMPOUND_TEXT (Latin-1 as it is, Cyrillic after an escape that
+// selects ISO 8859-5) alike, as the run log, the document and the caption take text.
+TEST(X11WindowsTitles, WmNameOfEachEncodingComesAsUtf8) {
+    X11WindowsFixture fixture;
+    fixture.StartServer({24, false});
+    Display* user = fixture.m_probe;
+    const Atom compoundText = XInternAtom(user, "COMPOUND_TEXT", False);
+    struct Case {
+        const char* what;
+        Atom type;
+        std::string bytes;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"STRING", XA_STRING,
+         "\xDC"
+         "bersicht",
+         "\xC3\x9C"
+         "bersicht"},
+        {"COMPOUND_TEXT, Latin-1", compoundText,
+         "\xDC"
+         "bersicht",
+         "\xC3\x9C"
+         "bersicht"},
+        // ESC - L: the right half is ISO 8859-5, where 0xBF 0xE0 0xD8 are "При".
+        {"COMPOUND_TEXT, Cyrillic", compoundText, "\x1B-L\xBF\xE0\xD8 1",
+         "\xD0\x9F\xD1\x80\xD0\xB8 1"},
+    };
+    for (const Case& c : cases) {
+        const Window window =
+            XCreateSimpleWindow(user, DefaultRootWindow(user), 0, 0, 10, 10, 0, 0, 0);
+        XChangeProperty(user, window, XA_WM_NAME, c.type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                        static_cast<int>(c.bytes.size()));
+        XSync(user, False);
+        EXPECT_EQ(fixture.m_windows.GetWindowText(window), c.utf8) << c.what;
+        XDestroyWindow(user, window);
+    }
 }
 
 // A chord arrives with its own modifiers and nothing else, through XTEST (the user's held Shift
@@ -295,11 +409,12 @@ TEST(X11WindowsKeys, ChordsArriveWithTheirModifiersAlone) {
                             "press Home synthetic mods 0x4", "release Home synthetic mods 0x4"));
 }
 
-TEST(X11WindowsTitles, WholeTitlesAsBytesFromNetWmNameElseWmName) {
+TEST(X11WindowsTitles, WholeTitlesFromNetWmNameElseWmNameInUtf8) {
     X11WindowsFixture fixture;
     fixture.StartServer({24, false});
     const std::string utf8 = "\xC3\x89"
                              "b\xC3\xA8ne \xE2\x9C\x93 layer";
+    // WM_NAME of type STRING is ISO Latin-1, and comes as UTF-8.
     const std::string latin1 = "caf\xE9 layer";
     const std::string longTitle = std::string(10000, 'x') + "end";
     struct Case {
@@ -309,7 +424,9 @@ TEST(X11WindowsTitles, WholeTitlesAsBytesFromNetWmNameElseWmName) {
     const std::vector<Case> cases = {
         {{}, "Layer 1 of 3"},
         {{"--title", utf8}, utf8},
-        {{"--no-net-wm-name", "--title", latin1}, latin1},
+        {{"--no-net-wm-name", "--title", latin1}, "caf\xC3\xA9 layer"},
+        // UTF-8 labelled STRING, as many programs write it, stays as it is.
+        {{"--no-net-wm-name", "--title", utf8}, utf8},
         {{"--title", longTitle}, longTitle},
         {{"--title", ""}, ""},
     };
