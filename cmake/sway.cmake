@@ -1,6 +1,6 @@
 # The sway desktop backend (desktop/sway): wayland-client and xkbcommon, with client code that
-# wayland-scanner generates from the protocol definitions at build time. xdg-shell comes from
-# Debian's wayland-protocols; the wlroots protocols from the wlroots source
+# wayland-scanner generates from the protocol definitions at build time. xdg-shell and
+# xdg-output come from Debian's wayland-protocols; the wlroots protocols from the wlroots source
 # package, which scripts/setup fetches (scripts/wlr-protocols) into a cache folder. Configuring
 # only reads them there: it never fetches, so it works offline.
 pkg_check_modules(WAYLANDLIBS REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
@@ -54,6 +54,8 @@ endfunction()
 
 set(LC_PROTOCOL_SOURCES)
 lc_wayland_protocol(${LC_WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml LC_PROTOCOL_SOURCES)
+lc_wayland_protocol(${LC_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml
+    LC_PROTOCOL_SOURCES)
 foreach(protocol wlr-screencopy-unstable-v1 virtual-keyboard-unstable-v1
         wlr-virtual-pointer-unstable-v1)
     lc_wayland_protocol(${LC_WLR_PROTOCOLS_DIR}/${protocol}.xml LC_PROTOCOL_SOURCES)
