@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SampleTargetProcess.h"
@@ -63,6 +65,17 @@ protected:
         const auto view = m_sway->WaitForView(target.Process().Pid());
         EXPECT_TRUE(view.has_value());
         return {&target, view ? static_cast<WindowId>(view->id) : kNoWindow};
+    }
+
+    // Waits until the watch tells of a change: a flush takes in what has come and says whether
+    // anything changed (a report from the UI's loop counts as well).
+    static bool Reported(IWindowWatch& watch, bool& changed, std::chrono::milliseconds timeout) {
+        for (auto waited = std::chrono::milliseconds(0); waited < timeout && !changed;
+             waited += std::chrono::milliseconds(20)) {
+            changed = watch.Flush() || changed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return changed;
     }
 
     static sample_target::Rgb PixelAt(const ScreenBitmap& frame, int x, int y) {

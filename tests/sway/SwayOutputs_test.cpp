@@ -58,16 +58,6 @@ std::string FirstMismatch(const ScreenBitmap& frame, int blackFrom, int margin) 
     return {};
 }
 
-// Waits until the watch tells of a change.
-bool Reported(IWindowWatch& watch, bool& changed, std::chrono::milliseconds timeout) {
-    for (auto waited = std::chrono::milliseconds(0); waited < timeout && !changed;
-         waited += std::chrono::milliseconds(20)) {
-        changed = watch.Flush() || changed;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return changed;
-}
-
 class SwayOutputsFixture : public SwayFixture {
 protected:
     // Moves the floating view so that its outer frame's top-left corner (the title bar's) is at
@@ -87,6 +77,22 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return std::nullopt;
+    }
+
+    // A sample target of 200 x 150, moved to x, y.
+    struct Placed {
+        SampleTargetProcess* target = nullptr;
+        WindowId window = kNoWindow;
+        std::optional<SwaySession::View> view; // none when it did not come or move
+    };
+    Placed StartTargetAt(int x, int y, std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--size", "200x150"});
+        Placed placed;
+        std::tie(placed.target, placed.window) = StartTarget(args);
+        if (placed.window != kNoWindow) {
+            placed.view = MoveTo(placed.window, placed.target->Process().Pid(), x, y);
+        }
+        return placed;
     }
 
     // The window's own pixels (inside the border, below the title bar).
@@ -125,27 +131,24 @@ TEST_F(SwayTwoOutputs, AWindowOnTheSecondOutputOrAcrossBothIsGrabbedWhole) {
 }
 
 TEST_F(SwayTwoOutputs, APartBeyondEveryOutputIsBlackAndARectangleOnNoneIsAnError) {
-    const auto [target, window] = StartTarget({"--size", "200x150"});
-    ASSERT_NE(window, kNoWindow);
-    const auto view = MoveTo(window, target->Process().Pid(), 1500, 100);
-    ASSERT_TRUE(view);
+    const Placed placed = StartTargetAt(1500, 100);
+    ASSERT_TRUE(placed.view);
+    const SwaySession::View& view = *placed.view;
     ScreenBitmap frame;
     std::string error;
-    ASSERT_TRUE(GrabContent(window, *view, frame, error)) << error;
-    const int border = (view->w - kWidth) / 2;
+    ASSERT_TRUE(GrabContent(placed.window, view, frame, error)) << error;
+    const int border = (view.w - kWidth) / 2;
     // The window's columns from the layout's right edge (x = 1600) on are on no output.
-    EXPECT_EQ(FirstMismatch(frame, 1600 - (view->x + border), 0), "");
+    EXPECT_EQ(FirstMismatch(frame, 1600 - (view.x + border), 0), "");
 
     // Below both outputs: no frame at all, rather than a black one.
     error.clear();
-    EXPECT_FALSE(m_desktop->GrabWindowPixels(window, 0, 600, 20, 20, frame, error));
+    EXPECT_FALSE(m_desktop->GrabWindowPixels(placed.window, 0, 600, 20, 20, frame, error));
     EXPECT_NE(error.find("no output"), std::string::npos) << error;
 }
 
 TEST_F(SwayTwoOutputs, TheWatchSeesPixelsChangeOnTheSecondOutput) {
-    const auto [target, window] = StartTarget({"--size", "200x150", "--draw-delay", "3000"});
-    ASSERT_NE(window, kNoWindow);
-    const auto view = MoveTo(window, target->Process().Pid(), 1000, 100);
+    const auto [target, window, view] = StartTargetAt(1000, 100, {"--draw-delay", "3000"});
     ASSERT_TRUE(view);
     const int border = (view->w - kWidth) / 2;
     bool changed = false;
@@ -177,13 +180,11 @@ class SwayFractionalScale : public SwayOutputsFixture {
 };
 
 TEST_F(SwayFractionalScale, AWindowInTheBottomRightCornerIsGrabbedAtItsLayoutSize) {
-    const auto [target, window] = StartTarget({"--size", "200x150"});
-    ASSERT_NE(window, kNoWindow);
-    const auto view = MoveTo(window, target->Process().Pid(), 840, 620);
-    ASSERT_TRUE(view);
+    const Placed placed = StartTargetAt(840, 620);
+    ASSERT_TRUE(placed.view);
     ScreenBitmap frame;
     std::string error;
-    ASSERT_TRUE(GrabContent(window, *view, frame, error)) << error;
+    ASSERT_TRUE(GrabContent(placed.window, *placed.view, frame, error)) << error;
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);
     EXPECT_EQ(FirstMismatch(frame, kWidth, 2), "");
