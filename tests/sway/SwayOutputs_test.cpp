@@ -70,8 +70,6 @@ protected:
         for (int i = 0; i < 250; ++i) {
             const auto view = m_sway->FindView(pid);
             if (view && view->x == x && view->y - view->decoHeight == y) {
-                // One more repaint, so that the outputs show it where the tree says.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 return view;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -95,12 +93,31 @@ protected:
         return placed;
     }
 
-    // The window's own pixels (inside the border, below the title bar).
-    bool GrabContent(WindowId window, const SwaySession::View& view, ScreenBitmap& frame,
-                     std::string& error) {
+    // The first mismatch (FirstMismatch) of a grab of the window's own pixels (inside the
+    // border, below the title bar), or the grab's error; empty once they match. The outputs
+    // repaint a moved window a little after the tree has it, so it waits for that.
+    std::string ContentMismatch(WindowId window, const SwaySession::View& view, int blackFrom,
+                                int margin) {
         const int border = (view.w - kWidth) / 2;
-        return m_desktop->GrabWindowPixels(window, border, view.decoHeight, kWidth, kHeight, frame,
-                                           error);
+        std::string mismatch;
+        for (int i = 0; i < 100; ++i) {
+            ScreenBitmap frame;
+            std::string error;
+            if (!m_desktop->GrabWindowPixels(window, border, view.decoHeight, kWidth, kHeight,
+                                             frame, error)) {
+                return "no frame: " + error;
+            }
+            if (frame.width != kWidth || frame.height != kHeight) {
+                return "a frame of " + std::to_string(frame.width) + " x " +
+                       std::to_string(frame.height);
+            }
+            mismatch = FirstMismatch(frame, blackFrom, margin);
+            if (mismatch.empty()) {
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return mismatch;
     }
 };
 
@@ -121,12 +138,7 @@ TEST_F(SwayTwoOutputs, AWindowOnTheSecondOutputOrAcrossBothIsGrabbedWhole) {
         SCOPED_TRACE("the window at x = " + std::to_string(x));
         const auto view = MoveTo(window, pid, x, 100);
         ASSERT_TRUE(view);
-        ScreenBitmap frame;
-        std::string error;
-        ASSERT_TRUE(GrabContent(window, *view, frame, error)) << error;
-        ASSERT_EQ(frame.width, kWidth);
-        ASSERT_EQ(frame.height, kHeight);
-        EXPECT_EQ(FirstMismatch(frame, kWidth, 0), "");
+        EXPECT_EQ(ContentMismatch(window, *view, kWidth, 0), "");
     }
 }
 
@@ -134,15 +146,13 @@ TEST_F(SwayTwoOutputs, APartBeyondEveryOutputIsBlackAndARectangleOnNoneIsAnError
     const Placed placed = StartTargetAt(1500, 100);
     ASSERT_TRUE(placed.view);
     const SwaySession::View& view = *placed.view;
-    ScreenBitmap frame;
-    std::string error;
-    ASSERT_TRUE(GrabContent(placed.window, view, frame, error)) << error;
     const int border = (view.w - kWidth) / 2;
     // The window's columns from the layout's right edge (x = 1600) on are on no output.
-    EXPECT_EQ(FirstMismatch(frame, 1600 - (view.x + border), 0), "");
+    EXPECT_EQ(ContentMismatch(placed.window, view, 1600 - (view.x + border), 0), "");
 
     // Below both outputs: no frame at all, rather than a black one.
-    error.clear();
+    ScreenBitmap frame;
+    std::string error;
     EXPECT_FALSE(m_desktop->GrabWindowPixels(placed.window, 0, 600, 20, 20, frame, error));
     EXPECT_NE(error.find("no output"), std::string::npos) << error;
 }
@@ -150,6 +160,8 @@ TEST_F(SwayTwoOutputs, APartBeyondEveryOutputIsBlackAndARectangleOnNoneIsAnError
 TEST_F(SwayTwoOutputs, TheWatchSeesPixelsChangeOnTheSecondOutput) {
     const auto [target, window, view] = StartTargetAt(1000, 100, {"--draw-delay", "3000"});
     ASSERT_TRUE(view);
+    // Shown where it was moved to before the watch begins, so that the move is no change.
+    ASSERT_EQ(ContentMismatch(window, *view, kWidth, 0), "");
     const int border = (view->w - kWidth) / 2;
     bool changed = false;
     const auto watch = m_desktop->WatchWindow(
@@ -182,12 +194,7 @@ class SwayFractionalScale : public SwayOutputsFixture {
 TEST_F(SwayFractionalScale, AWindowInTheBottomRightCornerIsGrabbedAtItsLayoutSize) {
     const Placed placed = StartTargetAt(840, 620);
     ASSERT_TRUE(placed.view);
-    ScreenBitmap frame;
-    std::string error;
-    ASSERT_TRUE(GrabContent(placed.window, *placed.view, frame, error)) << error;
-    ASSERT_EQ(frame.width, kWidth);
-    ASSERT_EQ(frame.height, kHeight);
-    EXPECT_EQ(FirstMismatch(frame, kWidth, 2), "");
+    EXPECT_EQ(ContentMismatch(placed.window, *placed.view, kWidth, 2), "");
 }
 
 } // namespace
