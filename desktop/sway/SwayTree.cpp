@@ -74,27 +74,3 @@ std::optional<std::vector<SwayView>> ParseSwayViews(const std::string& text) {
     }
     return views;
 }
-
-std::optional<std::vector<SwayOutput>> ParseSwayOutputs(const std::string& text) {
-    const json list = json::parse(text, nullptr, false);
-    if (list.is_discarded() || !list.is_array()) {
-        return std::nullopt;
-    }
-    std::vector<SwayOutput> outputs;
-    try {
-        for (const json& node : list) {
-            if (!node.value("active", false)) {
-                continue;
-            }
-            SwayOutput output;
-            output.name = StringOf(node, "name");
-            output.rect = RectOf(node, "rect");
-            output.scale = node.value("scale", 1.0);
-            output.transform = StringOf(node, "transform");
-            outputs.push_back(std::move(output));
-        }
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-    return outputs;
-}

@@ -24,15 +24,6 @@ struct SwayView {
     SwayRect outer;
 };
 
-struct SwayOutput {
-    std::string name;
-    SwayRect rect; // layout coordinates
-    double scale = 1;
-    std::string transform; // "normal" when not rotated
-};
-
 // Every view (a container that shows a window), tiled or floating, scratchpad left out. Nothing
 // when the JSON is not a tree.
 std::optional<std::vector<SwayView>> ParseSwayViews(const std::string& json);
-// The active outputs. Nothing when the JSON is not a list of outputs.
-std::optional<std::vector<SwayOutput>> ParseSwayOutputs(const std::string& json);
