@@ -56,8 +56,7 @@ set(LC_PROTOCOL_SOURCES)
 lc_wayland_protocol(${LC_WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml LC_PROTOCOL_SOURCES)
 lc_wayland_protocol(${LC_WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml
     LC_PROTOCOL_SOURCES)
-foreach(protocol wlr-screencopy-unstable-v1 virtual-keyboard-unstable-v1
-        wlr-virtual-pointer-unstable-v1)
+foreach(protocol ${LC_WLR_PROTOCOLS})
     lc_wayland_protocol(${LC_WLR_PROTOCOLS_DIR}/${protocol}.xml LC_PROTOCOL_SOURCES)
 endforeach()
 add_library(lc_wayland_protocols STATIC ${LC_PROTOCOL_SOURCES})

@@ -7,6 +7,7 @@
 
 #include "base/Keys.h"
 #include "desktop/sway/SwayWatch.h"
+#include "desktop/sway/WaylandOutline.h"
 
 SwayDesktop::SwayDesktop(EventPump pump, std::function<bool(std::uint64_t)> isOwnX11Window)
     : m_pump(std::move(pump)), m_isOwnX11Window(std::move(isOwnX11Window)) {}
@@ -126,8 +127,16 @@ bool SwayDesktop::PickDrag(PickedDrag& drag, std::string& error) {
     return false;
 }
 
-std::unique_ptr<IOutline> SwayDesktop::ShowOutline(WindowId, int, int, int, int) {
-    return nullptr;
+std::unique_ptr<IOutline> SwayDesktop::ShowOutline(WindowId window, int x, int y, int w, int h) {
+    const std::optional<SwayView> view = FindView(window);
+    if (!view) {
+        return nullptr;
+    }
+    auto outline = std::make_unique<WaylandOutline>(m_wayland);
+    if (!outline->Show(view->outer.x + x, view->outer.y + y, w, h)) {
+        return nullptr;
+    }
+    return outline;
 }
 
 bool SwayDesktop::IsOwnWindow(WindowId window) {

@@ -38,9 +38,10 @@ public:
                           std::string& error) override;
     std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
                                               WindowChanged changed) override;
-    // No picking or outlines here: sway 1.7 lets no ordinary window cover the screen above
-    // the others or take the pointer; the typed rectangle is what counts.
+    // No picking yet: the typed rectangle is what counts.
     bool PickDrag(PickedDrag& drag, std::string& error) override;
+    // An overlay surface of the layer shell on each output the outline meets (WaylandOutline).
+    // Null also when the compositor has no layer shell.
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override { return kNoWindow; }
     bool CanPickAndShow() override { return false; }

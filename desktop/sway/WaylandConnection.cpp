@@ -7,6 +7,10 @@
 #include <cstring>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+// The generated C header names a parameter "namespace", a C++ keyword.
+#define namespace namespace_
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#undef namespace
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -51,6 +55,12 @@ WaylandConnection::~WaylandConnection() {
     }
     if (m_layouts != nullptr) {
         zxdg_output_manager_v1_destroy(m_layouts);
+    }
+    if (m_layerShell != nullptr) {
+        zwlr_layer_shell_v1_destroy(m_layerShell);
+    }
+    if (m_compositor != nullptr) {
+        wl_compositor_destroy(m_compositor);
     }
     if (m_keyboards != nullptr) {
         zwp_virtual_keyboard_manager_v1_destroy(m_keyboards);
@@ -97,6 +107,14 @@ void WaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t 
         output.output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
         wl_output_add_listener(output.output, &kOutputListener, &output);
         self->LearnLayout(output);
+    } else if (std::strcmp(interface, wl_compositor_interface.name) == 0 &&
+               self->m_compositor == nullptr) {
+        self->m_compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 &&
+               self->m_layerShell == nullptr && version >= 3) {
+        // Version 3 at least, for its destroy request.
+        self->m_layerShell =
+            static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 3));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 &&
                self->m_layouts == nullptr) {
         self->m_layouts =

@@ -14,6 +14,8 @@ struct wl_registry;
 struct wl_shm;
 struct wl_seat;
 struct wl_output;
+struct wl_compositor;
+struct zwlr_layer_shell_v1;
 struct zwlr_screencopy_manager_v1;
 struct zwp_virtual_keyboard_manager_v1;
 struct zxdg_output_manager_v1;
@@ -49,6 +51,9 @@ public:
     wl_seat* Seat() const { return m_seat; }
     zwlr_screencopy_manager_v1* Screencopy() const { return m_screencopy; }
     zwp_virtual_keyboard_manager_v1* KeyboardManager() const { return m_keyboards; }
+    // For surfaces above every window (outlines); null when the compositor has no layer shell.
+    wl_compositor* Compositor() const { return m_compositor; }
+    zwlr_layer_shell_v1* LayerShell() const { return m_layerShell; }
     const std::vector<WaylandOutput>& Outputs() const { return m_outputs; }
     // Waits until the compositor has handled every request sent so far. False when the
     // connection is broken.
@@ -70,5 +75,7 @@ private:
     zwlr_screencopy_manager_v1* m_screencopy = nullptr;
     zwp_virtual_keyboard_manager_v1* m_keyboards = nullptr;
     zxdg_output_manager_v1* m_layouts = nullptr;
+    wl_compositor* m_compositor = nullptr;
+    zwlr_layer_shell_v1* m_layerShell = nullptr;
     std::vector<WaylandOutput> m_outputs;
 };

@@ -60,23 +60,6 @@ std::string FirstMismatch(const ScreenBitmap& frame, int blackFrom, int margin) 
 
 class SwayOutputsFixture : public SwayFixture {
 protected:
-    // Moves the floating view so that its outer frame's top-left corner (the title bar's) is at
-    // x, y of the layout; the view once the tree shows it there.
-    std::optional<SwaySession::View> MoveTo(WindowId window, int pid, int x, int y) {
-        if (!m_sway->Command("[con_id=" + std::to_string(window) + "] move absolute position " +
-                             std::to_string(x) + " " + std::to_string(y))) {
-            return std::nullopt;
-        }
-        for (int i = 0; i < 250; ++i) {
-            const auto view = m_sway->FindView(pid);
-            if (view && view->x == x && view->y - view->decoHeight == y) {
-                return view;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
-    }
-
     // A sample target of 200 x 150, moved to x, y.
     struct Placed {
         SampleTargetProcess* target = nullptr;
