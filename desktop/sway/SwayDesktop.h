@@ -38,13 +38,13 @@ public:
                           std::string& error) override;
     std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
                                               WindowChanged changed) override;
-    // No picking yet: the typed rectangle is what counts.
+    // Picking through overlay surfaces of the layer shell (WaylandPicker).
     bool PickDrag(PickedDrag& drag, std::string& error) override;
     // An overlay surface of the layer shell on each output the outline meets (WaylandOutline).
     // Null also when the compositor has no layer shell.
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override { return kNoWindow; }
-    bool CanPickAndShow() override { return false; }
+    bool CanPickAndShow() override { return m_wayland.LayerShell() != nullptr; }
 
     // Whether the view is one of this process's windows: by pid, or, for an XWayland view,
     // by the UI face's knowledge of its X window.

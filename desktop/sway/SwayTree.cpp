@@ -42,6 +42,7 @@ void Collect(const json& node, std::vector<SwayView>& views) {
         view.x11Window =
             window != node.end() && window->is_number() ? window->get<std::uint64_t>() : 0;
         view.focused = node.value("focused", false);
+        view.visible = node.value("visible", false);
         // "rect" leaves out the title bar, whose height "deco_rect" gives: the outer corner
         // lies that much above.
         const SwayRect content = RectOf(node, "rect");

@@ -20,6 +20,7 @@ struct SwayView {
     int pid = 0;
     std::uint64_t x11Window = 0; // the X window of an XWayland view, else 0
     bool focused = false;
+    bool visible = false; // shown now: on a workspace that an output shows
     // The whole container in layout coordinates: title bar and border included.
     SwayRect outer;
 };

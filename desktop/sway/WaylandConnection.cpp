@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 // The generated C header names a parameter "namespace", a C++ keyword.
 #define namespace namespace_
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -55,6 +56,9 @@ WaylandConnection::~WaylandConnection() {
     }
     if (m_layouts != nullptr) {
         zxdg_output_manager_v1_destroy(m_layouts);
+    }
+    if (m_pointers != nullptr) {
+        zwlr_virtual_pointer_manager_v1_destroy(m_pointers);
     }
     if (m_layerShell != nullptr) {
         zwlr_layer_shell_v1_destroy(m_layerShell);
@@ -107,6 +111,10 @@ void WaylandConnection::Global(void* data, wl_registry* registry, std::uint32_t 
         output.output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
         wl_output_add_listener(output.output, &kOutputListener, &output);
         self->LearnLayout(output);
+    } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0 &&
+               self->m_pointers == nullptr) {
+        self->m_pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            bind(&zwlr_virtual_pointer_manager_v1_interface, 1));
     } else if (std::strcmp(interface, wl_compositor_interface.name) == 0 &&
                self->m_compositor == nullptr) {
         self->m_compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));

@@ -16,6 +16,7 @@ struct wl_seat;
 struct wl_output;
 struct wl_compositor;
 struct zwlr_layer_shell_v1;
+struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_screencopy_manager_v1;
 struct zwp_virtual_keyboard_manager_v1;
 struct zxdg_output_manager_v1;
@@ -54,6 +55,8 @@ public:
     // For surfaces above every window (outlines); null when the compositor has no layer shell.
     wl_compositor* Compositor() const { return m_compositor; }
     zwlr_layer_shell_v1* LayerShell() const { return m_layerShell; }
+    // For moving the pointer while picking; null when the compositor has no virtual pointers.
+    zwlr_virtual_pointer_manager_v1* PointerManager() const { return m_pointers; }
     const std::vector<WaylandOutput>& Outputs() const { return m_outputs; }
     // Waits until the compositor has handled every request sent so far. False when the
     // connection is broken.
@@ -77,5 +80,6 @@ private:
     zxdg_output_manager_v1* m_layouts = nullptr;
     wl_compositor* m_compositor = nullptr;
     zwlr_layer_shell_v1* m_layerShell = nullptr;
+    zwlr_virtual_pointer_manager_v1* m_pointers = nullptr;
     std::vector<WaylandOutput> m_outputs;
 };
