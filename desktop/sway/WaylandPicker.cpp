@@ -34,7 +34,9 @@ std::uint32_t Now() {
                                           .count());
 }
 
-// A transparent surface over one whole output that takes the pointer and the keyboard.
+// A shaded surface over one whole output that takes the pointer and the keyboard. It lies on the
+// top layer, so that the outline's overlay surfaces show above it (among surfaces of one layer,
+// sway draws a newer one below an older one).
 struct Cover {
     const WaylandOutput* output = nullptr;
     wl_surface* surface = nullptr;
@@ -269,8 +271,8 @@ bool WaylandPicker::Run(PickedDrag& drag, std::string& error) {
         cover->output = &output;
         cover->surface = wl_compositor_create_surface(m_connection.Compositor());
         cover->layer = zwlr_layer_shell_v1_get_layer_surface(
-            m_connection.LayerShell(), cover->surface, output.output,
-            ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "layercopier-pick");
+            m_connection.LayerShell(), cover->surface, output.output, ZWLR_LAYER_SHELL_V1_LAYER_TOP,
+            "layercopier-pick");
         zwlr_layer_surface_v1_add_listener(cover->layer, &coverListener, cover.get());
         zwlr_layer_surface_v1_set_anchor(cover->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
                                                            ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |

@@ -1,8 +1,9 @@
-// One pick on a wlroots compositor: a transparent overlay surface of the layer shell on each
-// output, taking the pointer and the keyboard above every window; a drag with the left button
-// outlined as it goes (WaylandOutline), Escape or the right button to cancel, the arrow keys to
-// move the pointer by one pixel (through a virtual pointer of our own) and Enter to press or
-// release, as on X11. The surfaces go before Pick returns, on every path.
+// One pick on a wlroots compositor: a lightly shaded surface of the layer shell over each output,
+// on the top layer, taking the pointer and the keyboard above every window; a drag with the left
+// button outlined as it goes (WaylandOutline, on the overlay layer above the shade), Escape or
+// the right button to cancel, the arrow keys to move the pointer by one pixel (through a virtual
+// pointer of our own) and Enter to press or release, as on X11. The surfaces go before Pick
+// returns, on every path.
 #pragma once
 
 #include <functional>

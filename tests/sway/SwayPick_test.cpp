@@ -12,10 +12,63 @@
 
 #include "desktop/sway/WaylandConnection.h"
 #include "desktop/sway/WaylandVirtualKeyboard.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
 
 using sample_target::LayerColour;
+
+// A pointer device of the test's own on the seat: sway's "seat cursor set" moves the cursor
+// without telling the surface under it, as no real pointer does.
+class TestPointer {
+public:
+    TestPointer() {
+        std::string error;
+        if (!m_connection.Open(error) || m_connection.PointerManager() == nullptr) {
+            ADD_FAILURE() << "no virtual pointer: " << error;
+            return;
+        }
+        m_pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(
+            m_connection.PointerManager(), m_connection.Seat());
+        m_connection.Roundtrip();
+    }
+    ~TestPointer() {
+        if (m_pointer != nullptr) {
+            zwlr_virtual_pointer_v1_destroy(m_pointer);
+            m_connection.Roundtrip();
+        }
+    }
+    TestPointer(const TestPointer&) = delete;
+    TestPointer& operator=(const TestPointer&) = delete;
+
+    // To (x, y) of a layout of layoutW x layoutH.
+    void MoveTo(int x, int y, int layoutW, int layoutH) {
+        zwlr_virtual_pointer_v1_motion_absolute(
+            m_pointer, Now(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+            static_cast<std::uint32_t>(layoutW), static_cast<std::uint32_t>(layoutH));
+        Frame();
+    }
+    void LeftButton(bool down) {
+        zwlr_virtual_pointer_v1_button(m_pointer, Now(), 0x110, // BTN_LEFT
+                                       down ? WL_POINTER_BUTTON_STATE_PRESSED
+                                            : WL_POINTER_BUTTON_STATE_RELEASED);
+        Frame();
+    }
+
+private:
+    static std::uint32_t Now() {
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    }
+    void Frame() {
+        zwlr_virtual_pointer_v1_frame(m_pointer);
+        m_connection.Roundtrip();
+    }
+
+    WaylandConnection m_connection;
+    zwlr_virtual_pointer_v1* m_pointer = nullptr;
+};
 
 class SwayPick : public SwayFixture {
 protected:
@@ -47,14 +100,13 @@ protected:
         return PixelAt(frame, 0, 0);
     }
 
-    std::unique_ptr<SwayDesktop> m_observer;
-
-    // Waits until the pixel shows the first layer's own colour; the colour it shows then.
-    std::optional<sample_target::Rgb> WaitForColour(WindowId window, int x, int y) {
+    // Waits until the pixel shows the colour; the colour it shows then.
+    std::optional<sample_target::Rgb> WaitForColour(WindowId window, int x, int y,
+                                                    sample_target::Rgb wanted) {
         std::optional<sample_target::Rgb> seen;
         for (int i = 0; i < 200; ++i) {
             seen = ColourAt(window, x, y);
-            if (seen && *seen == LayerColour(0)) {
+            if (seen && *seen == wanted) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -107,6 +159,8 @@ protected:
         }
         return pick.get();
     }
+
+    std::unique_ptr<SwayDesktop> m_observer;
 };
 
 TEST_F(SwayPick, ADragGivesTheWindowUnderThePressAndBothPointsFromItsOuterCorner) {
@@ -118,10 +172,16 @@ TEST_F(SwayPick, ADragGivesTheWindowUnderThePressAndBothPointsFromItsOuterCorner
     const int border = (view->w - 200) / 2;
     const int titleBar = view->decoHeight;
     std::future<Result> pick = StartPick(window, border + 20, titleBar + 20);
-    ASSERT_TRUE(Seat("set 320 " + std::to_string(200 + titleBar + 30)));
-    ASSERT_TRUE(Seat("press button1"));
-    ASSERT_TRUE(Seat("set 450 " + std::to_string(200 + titleBar + 100)));
-    ASSERT_TRUE(Seat("release button1"));
+    // The default output: 1024 x 768.
+    TestPointer pointer;
+    pointer.MoveTo(320, 200 + titleBar + 30, 1024, 768);
+    pointer.LeftButton(true);
+    pointer.MoveTo(450, 200 + titleBar + 100, 1024, 768);
+    // The dragged rectangle is outlined meanwhile: the white middle of the line two pixels left
+    // of its left edge, above the shade.
+    constexpr sample_target::Rgb kWhite{0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(WaitForColour(window, 18, titleBar + 60, kWhite), kWhite);
+    pointer.LeftButton(false);
     const Result result = Outcome(pick);
     ASSERT_TRUE(result.picked) << result.error;
     EXPECT_EQ(result.drag.window, window);
@@ -169,7 +229,7 @@ TEST_F(SwayPick, EscapeOrTheRightButtonCancelsWithNoError) {
         EXPECT_FALSE(result.picked);
         EXPECT_EQ(result.error, "");
         // Gone with the pick: the window's own colour again.
-        EXPECT_EQ(WaitForColour(window, 20, view->decoHeight + 20), LayerColour(0));
+        EXPECT_EQ(WaitForColour(window, 20, view->decoHeight + 20, LayerColour(0)), LayerColour(0));
     }
 }
 
