@@ -9,6 +9,8 @@
 
 #include "base/Keys.h"
 #include "desktop/sway/SwayWatch.h"
+#include "desktop/sway/WaylandOutline.h"
+#include "desktop/sway/WaylandPicker.h"
 
 SwayDesktop::SwayDesktop(EventPump pump, std::function<bool(std::uint64_t)> isOwnX11Window)
     : m_pump(std::move(pump)), m_isOwnX11Window(std::move(isOwnX11Window)) {}
@@ -159,12 +161,37 @@ std::unique_ptr<IWindowWatch> SwayDesktop::WatchWindow(WindowId window, const Wa
 
 bool SwayDesktop::PickDrag(PickedDrag& drag, std::string& error) {
     drag = PickedDrag{};
-    error = "picking a rectangle is not available on sway: type X, Y, W and H";
-    return false;
+    error.clear();
+    // The view under the press: the last shown one that holds it, as floating views come after
+    // tiled ones in the tree and lie above them.
+    WaylandPicker picker(m_wayland, [this](int x, int y) {
+        WaylandPicker::Target target;
+        const std::optional<std::vector<SwayView>> views = Views();
+        if (!views) {
+            return target;
+        }
+        for (auto view = views->rbegin(); view != views->rend(); ++view) {
+            const SwayRect& r = view->outer;
+            if (view->visible && x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height) {
+                target = {static_cast<WindowId>(view->id), r.x, r.y};
+                break;
+            }
+        }
+        return target;
+    });
+    return picker.Pick(drag, error);
 }
 
-std::unique_ptr<IOutline> SwayDesktop::ShowOutline(WindowId, int, int, int, int) {
-    return nullptr;
+std::unique_ptr<IOutline> SwayDesktop::ShowOutline(WindowId window, int x, int y, int w, int h) {
+    const std::optional<SwayView> view = FindView(window);
+    if (!view) {
+        return nullptr;
+    }
+    auto outline = std::make_unique<WaylandOutline>(m_wayland);
+    if (!outline->Show(view->outer.x + x, view->outer.y + y, w, h)) {
+        return nullptr;
+    }
+    return outline;
 }
 
 bool SwayDesktop::IsOwnWindow(WindowId window) {

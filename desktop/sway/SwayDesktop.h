@@ -39,9 +39,10 @@ public:
                           std::string& error) override;
     std::unique_ptr<IWindowWatch> WatchWindow(WindowId window, const WatchArea& area,
                                               WindowChanged changed) override;
-    // No picking or outlines here: sway 1.7 lets no ordinary window cover the screen above
-    // the others or take the pointer; the typed rectangle is what counts.
+    // Picking through overlay surfaces of the layer shell (WaylandPicker).
     bool PickDrag(PickedDrag& drag, std::string& error) override;
+    // An overlay surface of the layer shell on each output the outline meets (WaylandOutline).
+    // Null also when the compositor has no layer shell.
     std::unique_ptr<IOutline> ShowOutline(WindowId window, int x, int y, int w, int h) override;
     WindowId GetLastForeignWindow() override { return kNoWindow; }
     // Every view but our own, in the tree's order (sway keeps no stacking across workspaces).
@@ -49,7 +50,7 @@ public:
     bool ActivateWindow(WindowId window, std::string& error) override;
     // Sway's node ids, as swaymsg's [con_id=...] takes them.
     std::string WindowIdText(WindowId window) override { return std::to_string(window); }
-    bool CanPickAndShow() override { return false; }
+    bool CanPickAndShow() override { return m_wayland.LayerShell() != nullptr; }
 
     // Whether the view is one of this process's windows: by pid, or, for an XWayland view,
     // by the UI face's knowledge of its X window.

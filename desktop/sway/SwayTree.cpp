@@ -42,6 +42,7 @@ void Collect(const json& node, std::vector<SwayView>& views) {
         view.x11Window =
             window != node.end() && window->is_number() ? window->get<std::uint64_t>() : 0;
         view.focused = node.value("focused", false);
+        view.visible = node.value("visible", false);
         // "rect" leaves out the title bar, whose height "deco_rect" gives: the outer corner
         // lies that much above.
         const SwayRect content = RectOf(node, "rect");
@@ -73,28 +74,4 @@ std::optional<std::vector<SwayView>> ParseSwayViews(const std::string& text) {
         return std::nullopt; // a field of an unexpected type
     }
     return views;
-}
-
-std::optional<std::vector<SwayOutput>> ParseSwayOutputs(const std::string& text) {
-    const json list = json::parse(text, nullptr, false);
-    if (list.is_discarded() || !list.is_array()) {
-        return std::nullopt;
-    }
-    std::vector<SwayOutput> outputs;
-    try {
-        for (const json& node : list) {
-            if (!node.value("active", false)) {
-                continue;
-            }
-            SwayOutput output;
-            output.name = StringOf(node, "name");
-            output.rect = RectOf(node, "rect");
-            output.scale = node.value("scale", 1.0);
-            output.transform = StringOf(node, "transform");
-            outputs.push_back(std::move(output));
-        }
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-    return outputs;
 }

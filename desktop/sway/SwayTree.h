@@ -20,19 +20,11 @@ struct SwayView {
     int pid = 0;
     std::uint64_t x11Window = 0; // the X window of an XWayland view, else 0
     bool focused = false;
+    bool visible = false; // shown now: on a workspace that an output shows
     // The whole container in layout coordinates: title bar and border included.
     SwayRect outer;
-};
-
-struct SwayOutput {
-    std::string name;
-    SwayRect rect; // layout coordinates
-    double scale = 1;
-    std::string transform; // "normal" when not rotated
 };
 
 // Every view (a container that shows a window), tiled or floating, scratchpad left out. Nothing
 // when the JSON is not a tree.
 std::optional<std::vector<SwayView>> ParseSwayViews(const std::string& json);
-// The active outputs. Nothing when the JSON is not a list of outputs.
-std::optional<std::vector<SwayOutput>> ParseSwayOutputs(const std::string& json);

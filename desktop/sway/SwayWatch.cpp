@@ -15,7 +15,7 @@ SwayWatch::~SwayWatch() {
     // The pumps first, so that nothing reads a connection while it goes.
     m_ipcPump.reset();
     m_waylandPump.reset();
-    m_frame.reset();
+    m_parts.clear();
 }
 
 bool SwayWatch::Open(const std::string& socketPath, const WatchArea& area, const EventPump& pump) {
@@ -25,7 +25,7 @@ bool SwayWatch::Open(const std::string& socketPath, const WatchArea& area, const
         return false;
     }
     m_area = area;
-    AdvanceFrame();
+    WatchParts();
     m_ipcPump = pump(m_ipc.Fd(), [this] { Pump(); });
     m_waylandPump = pump(wl_display_get_fd(m_wayland.Display()), [this] { Pump(); });
     return true;
@@ -36,8 +36,7 @@ void SwayWatch::SetArea(const WatchArea& area) {
         return;
     }
     m_area = area;
-    m_firstCopy = true;
-    AdvanceFrame();
+    WatchParts();
 }
 
 // Takes in what the compositor and sway have already sent; says whether anything changed
@@ -51,28 +50,32 @@ bool SwayWatch::Flush() {
     return changed;
 }
 
-// The next frame of the area: asked for now, copied once its buffer is known, reported once
-// the compositor repainted something.
-void SwayWatch::AdvanceFrame() {
-    m_frame.reset();
-    m_copying = false;
-    const int x = m_outerX + m_area.x;
-    const int y = m_outerY + m_area.y;
-    const WaylandOutput* output =
-        OutputForRect(m_wayland.Outputs(), x, y, std::max(1, m_area.w), std::max(1, m_area.h));
-    if (output == nullptr || m_area.w < 1 || m_area.h < 1) {
-        return; // nothing on screen to watch: titles alone
-    }
-    const int left = std::max(x, output->x);
-    const int top = std::max(y, output->y);
-    const int right = std::min(x + m_area.w, output->x + output->LogicalWidth());
-    const int bottom = std::min(y + m_area.h, output->y + output->LogicalHeight());
-    if (right <= left || bottom <= top) {
+// A frame for each output the area lies on; none when it lies on no output (titles alone).
+void SwayWatch::WatchParts() {
+    m_parts.clear();
+    if (m_area.w < 1 || m_area.h < 1) {
         return;
     }
-    m_frame =
-        std::make_unique<ScreencopyFrame>(m_wayland.Screencopy(), output->output, left - output->x,
-                                          top - output->y, right - left, bottom - top);
+    for (const OutputPart& on : OutputPartsOf(m_wayland.Outputs(), m_outerX + m_area.x,
+                                              m_outerY + m_area.y, m_area.w, m_area.h)) {
+        auto part = std::make_unique<Part>();
+        part->output = on.output->output;
+        part->x = on.x - on.output->x;
+        part->y = on.y - on.output->y;
+        part->w = on.w;
+        part->h = on.h;
+        AdvanceFrame(*part);
+        m_parts.push_back(std::move(part));
+    }
+}
+
+// The part's next frame: asked for now, copied once its buffer is known, reported once the
+// compositor repainted something.
+void SwayWatch::AdvanceFrame(Part& part) {
+    part.frame.reset();
+    part.copying = false;
+    part.frame = std::make_unique<ScreencopyFrame>(m_wayland.Screencopy(), part.output, part.x,
+                                                   part.y, part.w, part.h);
     wl_display_flush(m_wayland.Display());
 }
 
@@ -89,38 +92,44 @@ void SwayWatch::ReadWayland() {
         wl_display_cancel_read(display);
     }
     wl_display_dispatch_pending(display);
+    for (const std::unique_ptr<Part>& part : m_parts) {
+        ReadFrame(*part);
+    }
+}
 
+void SwayWatch::ReadFrame(Part& part) {
     using State = ScreencopyFrame::State;
     // A frame that fails is not asked for again, so that a compositor that refuses does not
     // keep the loop busy: titles still count.
-    if (m_frame) {
-        switch (m_frame->GetState()) {
-        case State::WaitingForFormat:
-            return;
-        case State::FormatKnown:
-            if (m_copying) {
-                return;
-            }
-            if (!m_buffer.Fit(m_wayland.Shm(), m_frame->Format(), m_frame->Width(),
-                              m_frame->Height(), m_frame->Stride())) {
-                m_frame.reset();
-                return;
-            }
-            m_frame->Copy(m_buffer.Buffer(), !m_firstCopy);
-            m_copying = true;
-            wl_display_flush(display);
-            return;
-        case State::Ready:
-            if (!m_firstCopy) {
-                m_pending = true;
-            }
-            m_firstCopy = false;
-            AdvanceFrame();
-            return;
-        case State::Failed:
-            m_frame.reset();
+    if (!part.frame) {
+        return;
+    }
+    switch (part.frame->GetState()) {
+    case State::WaitingForFormat:
+        return;
+    case State::FormatKnown:
+        if (part.copying) {
             return;
         }
+        if (!part.buffer.Fit(m_wayland.Shm(), part.frame->Format(), part.frame->Width(),
+                             part.frame->Height(), part.frame->Stride())) {
+            part.frame.reset();
+            return;
+        }
+        part.frame->Copy(part.buffer.Buffer(), !part.firstCopy);
+        part.copying = true;
+        wl_display_flush(m_wayland.Display());
+        return;
+    case State::Ready:
+        if (!part.firstCopy) {
+            m_pending = true;
+        }
+        part.firstCopy = false;
+        AdvanceFrame(part);
+        return;
+    case State::Failed:
+        part.frame.reset();
+        return;
     }
 }
 

@@ -12,19 +12,6 @@ namespace {
 // A compositor that answers nothing for this long is taken as stuck.
 constexpr int kGrabTimeoutMs = 5000;
 
-struct Overlap {
-    int x0, y0, x1, y1;
-    long long Area() const {
-        return x1 > x0 && y1 > y0 ? static_cast<long long>(x1 - x0) * (y1 - y0) : 0;
-    }
-};
-
-Overlap OverlapOf(const WaylandOutput& output, int x, int y, int w, int h) {
-    return {std::max(x, output.x), std::max(y, output.y),
-            std::min(x + w, output.x + output.LogicalWidth()),
-            std::min(y + h, output.y + output.LogicalHeight())};
-}
-
 // Pixel byte order of the shm formats a compositor offers for screencopy.
 bool IsBgrx(std::uint32_t format) {
     return format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888;
@@ -34,26 +21,30 @@ bool IsRgbx(std::uint32_t format) {
 }
 } // namespace
 
-const WaylandOutput* OutputForRect(const std::vector<WaylandOutput>& outputs, int x, int y, int w,
-                                   int h) {
-    const WaylandOutput* best = nullptr;
-    long long bestArea = 0;
+std::vector<OutputPart> OutputPartsOf(const std::vector<WaylandOutput>& outputs, int x, int y,
+                                      int w, int h) {
+    std::vector<OutputPart> parts;
     for (const WaylandOutput& output : outputs) {
-        if (x >= output.x && y >= output.y && x < output.x + output.LogicalWidth() &&
-            y < output.y + output.LogicalHeight()) {
-            return &output;
-        }
-        const long long area = OverlapOf(output, x, y, w, h).Area();
-        if (area > bestArea) {
-            best = &output;
-            bestArea = area;
+        const int left = std::max(x, output.x);
+        const int top = std::max(y, output.y);
+        const int right = std::min(x + w, output.x + output.width);
+        const int bottom = std::min(y + h, output.y + output.height);
+        if (right > left && bottom > top) {
+            parts.push_back({&output, left, top, right - left, bottom - top});
         }
     }
-    return best;
+    return parts;
 }
 
 bool WaylandScreenGrabber::Grab(WaylandConnection& connection, int x, int y, int w, int h,
                                 ScreenBitmap& frame, std::string& error) {
+    const std::vector<OutputPart> parts = OutputPartsOf(connection.Outputs(), x, y, w, h);
+    if (parts.empty()) {
+        error = "the rectangle at " + std::to_string(x) + ", " + std::to_string(y) + " (" +
+                std::to_string(w) + " x " + std::to_string(h) +
+                ") lies on no output: move the target onto the screen";
+        return false;
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
     m_pixels.assign(rowBytes * static_cast<std::size_t>(h), 0);
     frame = ScreenBitmap{};
@@ -62,24 +53,25 @@ bool WaylandScreenGrabber::Grab(WaylandConnection& connection, int x, int y, int
     frame.bitsPerPixel = 32;
     frame.stride = static_cast<std::ptrdiff_t>(rowBytes);
     frame.pixels = m_pixels.data();
-
-    const WaylandOutput* output = OutputForRect(connection.Outputs(), x, y, w, h);
-    if (output == nullptr) {
-        return true; // on no output at all: black, as parts beyond the screen are
+    for (const OutputPart& part : parts) {
+        if (!GrabPart(connection, part, x, y, frame, error)) {
+            return false;
+        }
     }
-    if (output->transform != WL_OUTPUT_TRANSFORM_NORMAL) {
-        error = "the output is rotated or flipped (transform " + std::to_string(output->transform) +
+    return true;
+}
+
+bool WaylandScreenGrabber::GrabPart(WaylandConnection& connection, const OutputPart& part,
+                                    int frameX, int frameY, ScreenBitmap& frame,
+                                    std::string& error) {
+    const WaylandOutput& output = *part.output;
+    if (output.transform != WL_OUTPUT_TRANSFORM_NORMAL) {
+        error = "the output is rotated or flipped (transform " + std::to_string(output.transform) +
                 "), which Layercopier cannot grab: set the output's transform to normal";
         return false;
     }
-    const Overlap part = OverlapOf(*output, x, y, w, h);
-    if (part.Area() == 0) {
-        return true;
-    }
-    const int partW = part.x1 - part.x0;
-    const int partH = part.y1 - part.y0;
-    ScreencopyFrame copy(connection.Screencopy(), output->output, part.x0 - output->x,
-                         part.y0 - output->y, partW, partH);
+    ScreencopyFrame copy(connection.Screencopy(), output.output, part.x - output.x,
+                         part.y - output.y, part.w, part.h);
     using State = ScreencopyFrame::State;
     if (!connection.DispatchUntil([&] { return copy.GetState() != State::WaitingForFormat; },
                                   kGrabTimeoutMs) ||
@@ -107,32 +99,33 @@ bool WaylandScreenGrabber::Grab(WaylandConnection& connection, int x, int y, int
     }
 
     // The compositor's pixels map onto the part's place in the frame; on a scaled output there
-    // are more of them than layout units, and each frame pixel takes the one its place hits.
+    // are more (or fewer) of them than layout units, and each frame pixel takes the one its
+    // place hits.
     const int srcW = copy.Width();
     const int srcH = copy.Height();
     const bool rgb = IsRgbx(format);
-    for (int row = 0; row < partH; ++row) {
-        int srcRow = static_cast<int>(static_cast<long long>(row) * srcH / partH);
+    for (int row = 0; row < part.h; ++row) {
+        int srcRow = static_cast<int>(static_cast<long long>(row) * srcH / part.h);
         if (copy.YInverted()) {
             srcRow = srcH - 1 - srcRow;
         }
         const std::uint8_t* src =
             m_buffer.Data() + static_cast<std::ptrdiff_t>(srcRow) * copy.Stride();
         std::uint8_t* dst = m_pixels.data() +
-                            static_cast<std::ptrdiff_t>(part.y0 - y + row) * frame.stride +
-                            static_cast<std::ptrdiff_t>(part.x0 - x) * 4;
+                            static_cast<std::ptrdiff_t>(part.y - frameY + row) * frame.stride +
+                            static_cast<std::ptrdiff_t>(part.x - frameX) * 4;
         // The fourth byte is 0, as X servers leave it, so that a 32-bit BMP is the same file
         // on both systems.
-        if (srcW == partW && !rgb) {
-            for (int col = 0; col < partW; ++col) {
+        if (srcW == part.w && !rgb) {
+            for (int col = 0; col < part.w; ++col) {
                 std::memcpy(dst + col * 4, src + col * 4, 3);
                 dst[col * 4 + 3] = 0;
             }
             continue;
         }
-        for (int col = 0; col < partW; ++col) {
+        for (int col = 0; col < part.w; ++col) {
             const std::uint8_t* p =
-                src + static_cast<std::ptrdiff_t>(static_cast<long long>(col) * srcW / partW) * 4;
+                src + static_cast<std::ptrdiff_t>(static_cast<long long>(col) * srcW / part.w) * 4;
             dst[col * 4 + 0] = rgb ? p[2] : p[0];
             dst[col * 4 + 1] = p[1];
             dst[col * 4 + 2] = rgb ? p[0] : p[2];

@@ -20,6 +20,7 @@ public:
     bool Fit(wl_shm* shm, std::uint32_t format, int width, int height, int stride);
     wl_buffer* Buffer() const { return m_buffer; }
     const std::uint8_t* Data() const { return m_data; }
+    std::uint8_t* Data() { return m_data; }
 
 private:
     void Release();

@@ -95,8 +95,14 @@ SwaySession::SwaySession(const Options& options) {
     {
         std::ofstream out(config);
         out << "output HEADLESS-1 resolution " << options.width << "x" << options.height
-            << " position 0 0 scale " << options.scale << " transform " << options.transform << "\n"
-            << "default_border normal 2\n"
+            << " position 0 0 scale " << options.scale << " transform " << options.transform
+            << "\n";
+        if (options.second) {
+            out << "output HEADLESS-2 resolution " << options.second->width << "x"
+                << options.second->height << " position " << options.second->x << " "
+                << options.second->y << " scale " << options.second->scale << "\n";
+        }
+        out << "default_border normal 2\n"
             << "default_floating_border normal 2\n"
             << "focus_follows_mouse no\n"
             // force: XWayland from the start, not once the first X client comes.
@@ -109,6 +115,7 @@ SwaySession::SwaySession(const Options& options) {
     argv.insert(argv.end(), {"sway", "-c", config});
     m_sway = ChildProcess(argv,
                           {"XDG_RUNTIME_DIR=" + m_runtimeDir, "WLR_BACKENDS=headless",
+                           "WLR_HEADLESS_OUTPUTS=" + std::string(options.second ? "2" : "1"),
                            "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
                            // Without "=": glibc's putenv removes the name. Sway takes a set
                            // SWAYSOCK, even an empty one, as the path of its socket.

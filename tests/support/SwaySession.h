@@ -1,6 +1,6 @@
 // A private headless sway for one test, run as an unprivileged user when the test runs as root
-// (sway refuses root): its own XDG_RUNTIME_DIR, removed afterwards, one virtual output, and
-// XWayland when asked. Stops only what it started, by process id.
+// (sway refuses root): its own XDG_RUNTIME_DIR, removed afterwards, one virtual output (or
+// two), and XWayland when asked. Stops only what it started, by process id.
 #pragma once
 
 #include <chrono>
@@ -18,8 +18,17 @@ public:
         int height = 768;
         bool xwayland = false;
         // The output's scale and transform ("normal", "90", "flipped"...).
-        int scale = 1;
+        double scale = 1;
         std::string transform = "normal";
+        // A second output, HEADLESS-2: its mode in pixels, its place in the layout and scale.
+        struct Output {
+            int width = 800;
+            int height = 600;
+            int x = 0;
+            int y = 0;
+            double scale = 1;
+        };
+        std::optional<Output> second;
         // More sway configuration lines, e.g. "for_window [app_id=x] border none".
         std::string config;
     };

@@ -107,17 +107,6 @@ TEST_F(SwayFixture, AGoneTargetHasNoTitleAndNoFrame) {
     EXPECT_FALSE(m_desktop->PostKey(window, Chord("Home"), error));
 }
 
-// Waits until the watch tells of a change: a flush takes in what has come and says whether
-// anything changed (a report from the UI's loop counts as well).
-bool Reported(IWindowWatch& watch, bool& changed, std::chrono::milliseconds timeout) {
-    for (auto waited = std::chrono::milliseconds(0); waited < timeout && !changed;
-         waited += std::chrono::milliseconds(20)) {
-        changed = watch.Flush() || changed;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return changed;
-}
-
 TEST_F(SwayFixture, TheWatchReportsATitleChangeAndAPixelChange) {
     // Title first, pixels five seconds later.
     const auto [target, window] = StartTarget({"--size", "200x150", "--draw-delay", "5000"});

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SampleTargetProcess.h"
@@ -63,6 +66,34 @@ protected:
         const auto view = m_sway->WaitForView(target.Process().Pid());
         EXPECT_TRUE(view.has_value());
         return {&target, view ? static_cast<WindowId>(view->id) : kNoWindow};
+    }
+
+    // Moves the floating view so that its outer frame's top-left corner (the title bar's) is at
+    // x, y of the layout; the view once the tree shows it there.
+    std::optional<SwaySession::View> MoveTo(WindowId window, int pid, int x, int y) {
+        if (!m_sway->Command("[con_id=" + std::to_string(window) + "] move absolute position " +
+                             std::to_string(x) + " " + std::to_string(y))) {
+            return std::nullopt;
+        }
+        for (int i = 0; i < 250; ++i) {
+            const auto view = m_sway->FindView(pid);
+            if (view && view->x == x && view->y - view->decoHeight == y) {
+                return view;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+    // Waits until the watch tells of a change: a flush takes in what has come and says whether
+    // anything changed (a report from the UI's loop counts as well).
+    static bool Reported(IWindowWatch& watch, bool& changed, std::chrono::milliseconds timeout) {
+        for (auto waited = std::chrono::milliseconds(0); waited < timeout && !changed;
+             waited += std::chrono::milliseconds(20)) {
+            changed = watch.Flush() || changed;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return changed;
     }
 
     static sample_target::Rgb PixelAt(const ScreenBitmap& frame, int x, int y) {

@@ -25,6 +25,8 @@ struct RunCase {
     int pause = 200;
     // The X11 sample target, under XWayland, instead of the Wayland one.
     bool x11Target = false;
+    // On a second output, right of the first, rather than on the first.
+    bool secondOutput = false;
 };
 
 // Test names and failures show the case by its name.
@@ -66,6 +68,12 @@ protected:
         // As on X11 without a window manager: the target's outer corner is its client corner.
         options.config = "for_window [app_id=\"sample-target\"] border none\n"
                          "for_window [class=\"SampleTarget\"] border none";
+        if (OnSecondOutput()) {
+            options.second =
+                SwaySession::Options::Output{options.width, options.height, options.width, 0, 1};
+            clickExtent = {std::to_string(2 * options.width), std::to_string(options.height)};
+            targetX = options.width + 300;
+        }
         sway = std::make_unique<SwaySession>(options);
         ASSERT_EQ(sway->Error(), "");
         appDir = folder / "app";
@@ -75,6 +83,8 @@ protected:
             sway->ShareFolder(dir);
         }
     }
+
+    virtual bool OnSecondOutput() const { return GetParam().secondOutput; }
 
     void TearDown() override {
         program.Stop();
@@ -95,6 +105,14 @@ protected:
         ChildProcess tool(words, Environment());
         const auto status = tool.Wait(10s);
         return status && *status == 0;
+    }
+
+    // A click at x, y of the layout through sway-click.
+    bool Click(int x, int y) {
+        std::vector<std::string> argv = {std::string(LC_BUILD_DIR) + "/sway-click",
+                                         std::to_string(x), std::to_string(y)};
+        argv.insert(argv.end(), clickExtent.begin(), clickExtent.end());
+        return RunTool(argv);
     }
 
     std::optional<SwaySession::View> WaitViewNamed(const std::string& name) {
@@ -144,8 +162,8 @@ protected:
             return {};
         }
         // Apart from our main window, which the screen grab would take in.
-        EXPECT_TRUE(
-            sway->Command("[con_id=" + std::to_string(targetView->id) + "] move position 500 300"));
+        EXPECT_TRUE(sway->Command("[con_id=" + std::to_string(targetView->id) +
+                                  "] move absolute position " + std::to_string(targetX) + " 300"));
         const auto placed = sway->FindViewById(targetView->id);
         if (!placed || !RunProgram(placed->x + kTargetW / 2, placed->y + kTargetH / 2)) {
             return {};
@@ -182,11 +200,8 @@ protected:
         // A click on Start! through a virtual pointer (the headless seat has none), then one
         // onto the target. The main window is undecorated: its view is the window.
         const e2e::Point start = e2e::MainButton(IDC_START);
-        EXPECT_TRUE(RunTool({std::string(LC_BUILD_DIR) + "/sway-click",
-                             std::to_string(placedMain->x + start.x),
-                             std::to_string(placedMain->y + start.y)}));
-        EXPECT_TRUE(RunTool({std::string(LC_BUILD_DIR) + "/sway-click", std::to_string(targetX),
-                             std::to_string(targetY)}));
+        EXPECT_TRUE(Click(placedMain->x + start.x, placedMain->y + start.y));
+        EXPECT_TRUE(Click(targetX, targetY));
         // The caption tells the frames while the run goes, and the title again at its end.
         const bool started = WaitCaption(
             main->id, [](const std::string& caption) { return caption != AppSession::kTitle; },
@@ -199,6 +214,9 @@ protected:
 
     TempDir folder;
     std::string appDir;
+    // Where the target goes, and the layout's size for sway-click when there are two outputs.
+    int targetX = 500;
+    std::vector<std::string> clickExtent;
     std::unique_ptr<SwaySession> sway;
     std::unique_ptr<SampleTargetProcess> target;
     ChildProcess program;
@@ -219,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"Png", 3, {"--layers", "3"}, ""},
                       // An X11 target under XWayland goes through sway the same way.
                       RunCase{"X11TargetUnderXWayland", 1, {"--layers", "3"}, "", 0, 200, true},
+                      // A target on the second of two outputs.
+                      RunCase{"OnTheSecondOutput", 1, {"--layers", "3"}, "", 0, 200, false, true},
                       // The wrap check: a viewer that comes back to its first layer.
                       RunCase{"Wrap", 3, {"--layers", "3", "--wrap"}, ""},
                       // The picture rule, on a target whose title never changes.
@@ -233,7 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 // A real Wayland viewer from Debian: swayimg, which steps through its files with Home and Page
 // Down and names the file in its title.
-class SwayViewerTest : public SwayRunTest {};
+class SwayViewerTest : public SwayRunTest {
+    bool OnSecondOutput() const override { return false; }
+};
 
 TEST_F(SwayViewerTest, SwayimgGivesOneFramePerImage) {
     const std::vector<sample_target::Rgb> colours = {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}};

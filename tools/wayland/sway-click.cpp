@@ -1,6 +1,7 @@
-// sway-click X Y: a click of the left button at (X, Y) of the layout, through a virtual
+// sway-click X Y [W H]: a click of the left button at (X, Y) of the layout, through a virtual
 // pointer (wlr-virtual-pointer-unstable-v1), for tests on a headless seat that has no pointer.
-// The layout is taken to be the one output at 0,0. Exits 0 once the compositor has the click.
+// W x H is the size of the whole layout; without them, the layout is taken to be the one output
+// at 0,0. Exits 0 once the compositor has the click.
 
 #include <wayland-client.h>
 
@@ -63,8 +64,8 @@ std::uint32_t Now() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: sway-click X Y\n", stderr);
+    if (argc != 3 && argc != 5) {
+        std::fputs("usage: sway-click X Y [LAYOUT_WIDTH LAYOUT_HEIGHT]\n", stderr);
         return 2;
     }
     const int x = std::atoi(argv[1]);
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
     wl_registry_add_listener(registry, &listener, &globals);
     wl_display_roundtrip(display);
     wl_display_roundtrip(display);
+    if (argc == 5) {
+        globals.width = std::atoi(argv[3]);
+        globals.height = std::atoi(argv[4]);
+    }
     if (globals.pointers == nullptr || globals.seat == nullptr || globals.width <= 0) {
         std::fputs("sway-click: the compositor offers no virtual pointer\n", stderr);
         return 1;
