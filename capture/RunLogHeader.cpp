@@ -48,7 +48,7 @@ std::vector<std::string> RunLogHeader(const RunSettings& settings, const std::st
     return {
         LogText(TextToUtf8(settings.programTitle)) + " run log",
         "start: " + LocalTimeNow(),
-        "target: " + LogText(TextToUtf8(target)),
+        "target: " + LogText(target), // titles are read as UTF-8
         LogText(TextToUtf8(SettingsLine(settings))),
         "m_sImgBase=" + LogText(TextToUtf8(settings.imageBase)),
     };
