@@ -44,7 +44,7 @@ bool CCaptureDlg::OnInitDialog() {
         app.m_nDlgX = 0;
     }
     const int width = rect.Width();
-    const int height = app.m_bMin != 0 ? kCollapsedHeight : rect.Height();
+    const int height = app.m_bMin != 0 ? GetCollapseHeights().collapsed : rect.Height();
     // A position far beyond the screen is taken as it is, but no further than the window's far
     // edge can be counted.
     const int left = std::min(app.m_nDlgX, std::numeric_limits<std::int32_t>::max() - width);
@@ -100,7 +100,8 @@ void CCaptureDlg::OnSysCommand(unsigned command, long param) {
 void CCaptureDlg::ToggleCollapsed() {
     CaptureSettings& app = m_settings;
     const Rect rect = GetWindowRect();
-    const int height = app.m_bMin != 0 ? kExpandedHeight : kCollapsedHeight;
+    const CollapseHeights heights = GetCollapseHeights();
+    const int height = app.m_bMin != 0 ? heights.expanded : heights.collapsed;
     MoveWindow({rect.left, rect.top, rect.right, rect.top + height}, true);
     app.m_bMin = app.m_bMin == 0 ? 1 : 0;
 }

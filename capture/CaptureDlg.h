@@ -16,10 +16,6 @@
 #include "document/DocumentJob.h"
 #include "ui/Dialog.h"
 
-// Outer heights of the main window: caption only, and caption with the row of buttons.
-constexpr int kCollapsedHeight = 21;
-constexpr int kExpandedHeight = 45;
-
 class CCaptureDlg : public CDialog, private IRunHost {
 public:
     // settings: the record the window and Cfg edit; desktop: where the target is found.

@@ -349,8 +349,7 @@ bool CaptureRun::RecordFrame(const SavedFrame& frame) {
         return true;
     }
     SavedFrame line = m_savedFrames.back();
-    line.fileName = TextToUtf8(line.fileName);
-    line.title = TextToUtf8(line.title);
+    line.fileName = TextToUtf8(line.fileName); // titles are read as UTF-8 already
     std::string reason;
     return m_log.Frame(line, reason) || FailLog(reason);
 }
@@ -394,9 +393,10 @@ FrameFormat CaptureRun::Format() {
     return {m_settings.imageType, m_settings.jpegQuality, m_settings.pngLevel, &m_pngMemory};
 }
 
+// Captions are made of the run's words and file names, which are in the system's code page.
 void CaptureRun::Show(const std::string& caption) {
-    m_shownCaption = caption;
-    m_host.ShowCaption(caption);
+    m_shownCaption = TextToUtf8(caption);
+    m_host.ShowCaption(m_shownCaption);
 }
 
 // A failure outweighs an end by the run's own rule (a frame held back that cannot be saved

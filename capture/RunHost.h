@@ -18,7 +18,8 @@ public:
     // Milliseconds on a clock that only goes forward, from any start.
     virtual std::int64_t NowMs() = 0;
 
-    // What the user sees of the run: the caption ("saved: ...") and the start button's label.
+    // What the user sees of the run: the caption ("saved: ...", in UTF-8) and the start
+    // button's label.
     virtual void ShowCaption(const std::string& text) = 0;
     virtual void ShowStartLabel(const std::string& label) = 0;
     // A frame is a page of the run, on disk under the number and file name the run gave it;

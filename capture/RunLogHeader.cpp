@@ -49,7 +49,7 @@ std::vector<std::string> RunLogHeader(const RunSettings& settings, const std::st
     std::vector<std::string> lines{
         LogText(TextToUtf8(settings.programTitle)) + " run log",
         "start: " + LocalTimeNow(),
-        "target: " + LogText(TextToUtf8(target)),
+        "target: " + LogText(target), // titles are read as UTF-8
     };
     if (!titleKnown) {
         lines.push_back("title: unknown");

@@ -63,7 +63,8 @@ public:
     // Windows of other applications.
     // The window the user activated last; kNoWindow when there is none.
     virtual WindowId GetForegroundWindow() = 0;
-    // The whole title as the window holds it; empty for a window that no longer exists.
+    // The whole title in UTF-8, converted from what the system holds; empty for a window that
+    // no longer exists.
     virtual std::string GetWindowText(WindowId window) = 0;
     // Delivers one chord to the window alone: its modifiers pressed, the key pressed and
     // released, the modifiers released, and nothing of what the user holds. False with a reason

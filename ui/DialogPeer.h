@@ -6,6 +6,14 @@
 #include "base/Types.h"
 #include "ui/Icon.h"
 
+// The outer heights of a window collapsed to its caption and expanded to its caption above the
+// template's whole client area. The classic figures fit a 21-pixel caption at 96 dpi: the
+// caption FLTK draws for us keeps them.
+struct CollapseHeights {
+    int collapsed = 21;
+    int expanded = 45;
+};
+
 class IDialogPeer {
 public:
     virtual ~IDialogPeer() = default;
@@ -16,6 +24,7 @@ public:
     virtual int RunModal() = 0;
     virtual void EndModal(int result) = 0;
 
+    // Captions are UTF-8, as the titles of other programs' windows are read.
     virtual void SetCaption(const std::string& text) = 0;
     virtual std::string GetCaption() const = 0;
     virtual void SetItemText(int controlId, const std::string& text) = 0;
@@ -34,6 +43,9 @@ public:
     virtual Rect GetWindowRect() const = 0;
     virtual Rect GetClientRect() const = 0;
     virtual void MoveWindow(const Rect& outer, bool repaint) = 0;
+    // In the window's own pixels; a caption the system draws follows its metrics at the
+    // window's DPI.
+    virtual CollapseHeights GetCollapseHeights() const { return {}; }
     // Hides the window, or shows it again where it was (SW_HIDE, SW_SHOW); a hidden window is
     // off the screen at once.
     virtual void ShowWindow(bool visible) = 0;

@@ -60,6 +60,10 @@ Rect CWnd::GetClientRect() const {
     return m_peer != nullptr ? m_peer->GetClientRect() : Rect{};
 }
 
+CollapseHeights CWnd::GetCollapseHeights() const {
+    return m_peer != nullptr ? m_peer->GetCollapseHeights() : CollapseHeights{};
+}
+
 void CWnd::MoveWindow(const Rect& outer, bool repaint) {
     if (m_peer != nullptr) {
         m_peer->MoveWindow(outer, repaint);

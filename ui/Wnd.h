@@ -43,6 +43,7 @@ public:
     Rect GetWindowRect() const;
     Rect GetClientRect() const;
     void MoveWindow(const Rect& outer, bool repaint = true);
+    CollapseHeights GetCollapseHeights() const;
     void ShowWindow(bool visible);
     void ModifyStyle(std::uint32_t remove, std::uint32_t add);
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add);

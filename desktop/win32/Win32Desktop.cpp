@@ -21,7 +21,7 @@ WindowId Win32Desktop::GetForegroundWindow() {
 }
 
 std::string Win32Desktop::GetWindowText(WindowId window) {
-    return WindowTextOf(ToHwnd(window));
+    return WindowTitleUtf8Of(ToHwnd(window));
 }
 
 namespace {
@@ -51,10 +51,11 @@ std::vector<HeldModifier> HeldModifiers() {
     return held;
 }
 
-// Whether the chord needs its modifiers (Shift included, for G) held as the target reads them.
-bool HoldsModifiers(const KeyChord& chord) {
-    const std::optional<VirtualKey> key = VirtualKeyOfKeysym(chord.keysym);
-    return chord.modifiers != 0 || (key && key->shift);
+// Whether the chord needs modifiers (Shift for G, AltGr for a German bracketright) held as
+// the target reads them.
+bool HoldsModifiers(const KeyChord& chord, const KeyboardLayout& layout) {
+    const std::optional<VirtualKey> key = VirtualKeyOfKeysym(chord.keysym, layout);
+    return chord.modifiers != 0 || (key && key->modifiers != 0);
 }
 } // namespace
 
@@ -64,7 +65,8 @@ bool HoldsModifiers(const KeyChord& chord) {
 // system has seen. So a chord with modifiers goes in as input (asInput), which reaches the
 // foreground window only: it is sent only while the target is that window.
 bool Win32Desktop::SendChord(HWND target, const KeyChord& chord, bool asInput, std::string& error) {
-    const std::optional<VirtualKey> key = VirtualKeyOfKeysym(chord.keysym);
+    const std::optional<VirtualKey> key =
+        VirtualKeyOfKeysym(chord.keysym, KeyboardLayoutOf(target));
     if (!key) {
         error = "Windows has no key for " + chord.name;
         return false;
@@ -73,7 +75,7 @@ bool Win32Desktop::SendChord(HWND target, const KeyChord& chord, bool asInput, s
         error = kTargetGoneError; // the same words as a grab of a gone window
         return false;
     }
-    const std::uint8_t modifiers = chord.modifiers | (key->shift ? kModShift : 0);
+    const std::uint8_t modifiers = chord.modifiers | key->modifiers;
     if (!asInput && modifiers == 0) {
         if (PostMessageA(target, WM_KEYDOWN, key->code, 0) == 0) {
             error = LastErrorReason("PostMessage");
@@ -157,7 +159,10 @@ bool Win32Desktop::PostKey(WindowId window, const KeyChord& chord, std::string& 
 // input before it: when any chord of the sequence goes in as input, all of them do.
 bool Win32Desktop::PostKeys(WindowId window, const KeySequence& keys, std::size_t& failed,
                             std::string& error) {
-    const bool asInput = std::any_of(keys.begin(), keys.end(), HoldsModifiers);
+    const KeyboardLayout layout = KeyboardLayoutOf(ToHwnd(window));
+    const bool asInput = std::any_of(keys.begin(), keys.end(), [&layout](const KeyChord& chord) {
+        return HoldsModifiers(chord, layout);
+    });
     for (failed = 0; failed < keys.size(); ++failed) {
         if (!SendChord(ToHwnd(window), keys[failed], asInput, error)) {
             return false;
@@ -166,8 +171,9 @@ bool Win32Desktop::PostKeys(WindowId window, const KeySequence& keys, std::size_
     return true;
 }
 
+// Before a run there is no target: the user's layout, which this thread has too.
 bool Win32Desktop::CanSendKey(const KeyChord& chord, std::string& error) {
-    if (VirtualKeyOfKeysym(chord.keysym)) {
+    if (VirtualKeyOfKeysym(chord.keysym, KeyboardLayoutOf(nullptr))) {
         return true;
     }
     error = "Windows has no key for " + chord.name;

@@ -131,7 +131,7 @@ void CALLBACK Win32WindowWatch::Tick(HWND, UINT, UINT_PTR timer, DWORD) {
 void Win32WindowWatch::Look() {
     // Where the system sends no name-change event (Wine 8 does not), the title is compared here:
     // reading another process's title costs no message to it.
-    std::string title = WindowTextOf(m_window);
+    std::string title = WindowTitleUtf8Of(m_window);
     if (title != m_title) {
         m_title = std::move(title);
         m_pending = true;

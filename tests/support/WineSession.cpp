@@ -57,8 +57,8 @@ std::string WinBuildDir(const std::string& compiledDefault) {
     return chosen != nullptr && *chosen != '\0' ? std::string(chosen) : compiledDefault;
 }
 
-Prefix::Prefix(std::string path, std::string sourceDir)
-    : m_path(std::move(path)), m_sourceDir(std::move(sourceDir)) {}
+Prefix::Prefix(std::string path, std::string sourceDir, int dpi)
+    : m_path(std::move(path)), m_sourceDir(std::move(sourceDir)), m_dpi(dpi) {}
 
 std::vector<std::string> Prefix::Environment() const {
     return {"WINEPREFIX=" + m_path, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
@@ -69,6 +69,9 @@ std::string Prefix::Prepare() const {
     // manager Wine leaves frames black unless it draws them itself (Decorated=N).
     std::vector<std::string> environment = Environment();
     environment.push_back("LC_WINE_DECORATED=N");
+    if (m_dpi != 0) {
+        environment.push_back("LC_WINE_DPI=" + std::to_string(m_dpi));
+    }
     const auto made = RunToEnd({m_sourceDir + "/scripts/wine-prefix"}, environment, 120s, "");
     if (made != 0) {
         return "cannot make the Wine prefix " + m_path;

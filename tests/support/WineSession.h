@@ -26,8 +26,9 @@ std::string WinBuildDir(const std::string& compiledDefault);
 
 class Prefix {
 public:
-    // path: the prefix (made when missing); sourceDir: the checkout, for scripts/wine-prefix.
-    Prefix(std::string path, std::string sourceDir);
+    // path: the prefix (made when missing); sourceDir: the checkout, for scripts/wine-prefix;
+    // dpi: the display's scale as LogPixels (96 is 100 %), 0 for Wine's default.
+    Prefix(std::string path, std::string sourceDir, int dpi = 0);
 
     // Makes the prefix once (about 8 s) and sets Wine to draw window frames itself. Empty when
     // ready, else why not.
@@ -40,6 +41,7 @@ public:
 private:
     std::string m_path;
     std::string m_sourceDir;
+    int m_dpi = 0;
 };
 
 // An X server for Wine: no window manager.

@@ -819,18 +819,20 @@ TEST_F(CaptureDlgTest, APositionAtTheEndOfTheNumberRangeKeepsTheWindowWhole) {
     });
 }
 
-TEST_F(CaptureDlgTest, CaptionDoubleClickCollapsesAndExpands) {
+// The heights are the window's own, as its backend gives them: a caption drawn at 150 % here.
+TEST_F(CaptureDlgTest, CaptionDoubleClickCollapsesAndExpandsToTheBackendsHeights) {
     app.m_bMin = 1;
     Run([&](SimDialogPeer& peer, CCaptureDlg&) {
         const Rect start = peer.GetWindowRect();
-        EXPECT_EQ(start.Height(), 21);
+        EXPECT_EQ(start.Height(), CollapseHeights{}.collapsed);
+        peer.SetCollapseHeights({30, 63});
         peer.DoubleClickCaption();
-        EXPECT_EQ(peer.GetWindowRect().Height(), 45);
+        EXPECT_EQ(peer.GetWindowRect().Height(), 63);
         EXPECT_EQ(peer.GetWindowRect().left, start.left);
         EXPECT_EQ(peer.GetWindowRect().Width(), start.Width());
         EXPECT_EQ(app.m_bMin, 0);
         peer.DoubleClickCaption();
-        EXPECT_EQ(peer.GetWindowRect().Height(), 21);
+        EXPECT_EQ(peer.GetWindowRect().Height(), 30);
         EXPECT_EQ(app.m_bMin, 1);
     });
 }

@@ -92,6 +92,14 @@ TEST_F(Win32DialogPeerTest, TheWindowExistsHiddenWithItsControlsWhenTheProgramIn
         const std::string longText(5000, 't');
         self.SetWindowText(longText);
         EXPECT_EQ(self.GetWindowText(), longText);
+        // The caption is UTF-8 (it shows targets' titles); items keep the code page.
+        self.SetWindowText("\xC3\x9C"
+                           "bersicht");
+        EXPECT_EQ(self.GetWindowText(), "\xC3\x9C"
+                                        "bersicht");
+        wchar_t caption[32] = {};
+        GetWindowTextW(seen, caption, 32);
+        EXPECT_EQ(std::wstring(caption), L"\u00dcbersicht");
         self.SetDlgItemText(1006, longText + "\xE9");
         EXPECT_EQ(self.GetDlgItemText(1006), longText + "\xE9");
         EXPECT_EQ(self.GetDlgItemText(4242), ""); // no such control
@@ -133,6 +141,24 @@ TEST_F(Win32DialogPeerTest, TheWindowExistsHiddenWithItsControlsWhenTheProgramIn
     EXPECT_NE(seen, nullptr);
     EXPECT_FALSE(IsWindow(seen));
     EXPECT_EQ(dialog.GetSafeHwnd(), kNoWindow);
+}
+
+// Collapsed, the main window is its caption and frame as Win32 draws them around the client
+// area; expanded, as tall as the dialog manager made it from the template.
+TEST_F(Win32DialogPeerTest, CollapseHeightsAreTheSystemsCaptionAndTheTemplatesClientArea) {
+    ScriptedDialog dialog(CaptureDialogTemplate());
+    dialog.onInit = [](ScriptedDialog& self) {
+        RECT window{};
+        RECT client{};
+        ASSERT_TRUE(GetWindowRect(Hwnd(self), &window));
+        ASSERT_TRUE(GetClientRect(Hwnd(self), &client));
+        ASSERT_GT(client.bottom, 0);
+        const CollapseHeights heights = self.GetCollapseHeights();
+        EXPECT_EQ(heights.collapsed, (window.bottom - window.top) - client.bottom);
+        EXPECT_EQ(heights.expanded, window.bottom - window.top);
+        self.EndDialog(IDOK);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
 }
 
 TEST_F(Win32DialogPeerTest, SystemCommandsReachTheProgramWholeAndDefaultCompletesThem) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -353,13 +354,40 @@ TEST_F(Win32PlatformTest, AWatchReportsTitlesAndPixelsAndAFlushTakesThemAtOnce) 
     g_solid = CLR_INVALID;
 }
 
-TEST_F(Win32PlatformTest, ReadsWholeTitles) {
+// Titles come whole and in UTF-8, whatever the code page holds (Wine's is 1252: \xE9 is é).
+TEST_F(Win32PlatformTest, ReadsWholeTitlesInUtf8) {
     TargetWindow target(WS_POPUP, 10, 10);
-    for (const std::string& title : {std::string(), std::string("Layer 1 of 3"),
-                                     std::string(300, 'a'), std::string(70000, 'b') + "\xE9nd"}) {
-        SetWindowTextA(target.get(), title.c_str());
-        EXPECT_EQ(platform.GetWindowText(target.id()), title) << title.size();
+    const struct {
+        std::string set; // through SetWindowTextA, in the code page
+        std::string read;
+    } cases[] = {
+        {"", ""},
+        {"Layer 1 of 3", "Layer 1 of 3"},
+        {std::string(300, 'a'), std::string(300, 'a')},
+        {std::string(70000, 'b') + "\xE9nd", std::string(70000, 'b') + "\xC3\xA9nd"},
+        {"\xDC"
+         "bersicht",
+         "\xC3\x9C"
+         "bersicht"},
+    };
+    for (const auto& c : cases) {
+        SetWindowTextA(target.get(), c.set.c_str());
+        EXPECT_EQ(platform.GetWindowText(target.id()), c.read) << c.set.size();
     }
+    // A Unicode window's characters beyond the code page, which GetWindowTextA gives as '?'.
+    WNDCLASSW unicodeClass{};
+    unicodeClass.lpfnWndProc = DefWindowProcW;
+    unicodeClass.hInstance = GetModuleHandleW(nullptr);
+    unicodeClass.lpszClassName = L"UnicodeTitleTarget";
+    ASSERT_NE(RegisterClassW(&unicodeClass), 0);
+    struct WindowDestroyer {
+        void operator()(HWND window) const { DestroyWindow(window); }
+    };
+    const std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer> unicode(
+        CreateWindowExW(0, L"UnicodeTitleTarget", L"\u03a9 \u20ac", WS_POPUP, 0, 0, 10, 10, nullptr,
+                        nullptr, unicodeClass.hInstance, nullptr));
+    ASSERT_NE(unicode, nullptr);
+    EXPECT_EQ(platform.GetWindowText(ToWindowId(unicode.get())), "\xCE\xA9 \xE2\x82\xAC");
 }
 
 KeyChord Chord(const char* description) {
@@ -384,8 +412,9 @@ TEST_F(Win32PlatformTest, PostedKeysArriveAsKeyDownWithLParamZero) {
                           {VK_HOME, 0}, {VK_NEXT, 0}, {VK_NEXT, 0}, {VK_F5, 0}, {VK_OEM_6, 0}}));
 }
 
-// Every keysym people page with has its virtual key (never 0); the others are refused when
-// read, and a chord of one fails instead of posting nothing.
+// Every keysym people page with has its virtual key (never 0), characters as the layout types
+// them (the test's, US); the others are refused when read, and a chord of one fails instead of
+// posting nothing.
 TEST_F(Win32PlatformTest, KeysymsHaveTheirVirtualKeysAndOthersAreRefused) {
     const struct {
         const char* keys;
@@ -411,7 +440,7 @@ TEST_F(Win32PlatformTest, KeysymsHaveTheirVirtualKeysAndOthersAreRefused) {
         {"BackSpace", VK_BACK, false},
         {"Delete", VK_DELETE, false},
         {"comma", VK_OEM_COMMA, false},
-        {"less", VK_OEM_COMMA, true},
+        {"colon", VK_OEM_1, true},
         {"plus", VK_OEM_PLUS, true},
         {"slash", VK_OEM_2, false},
         {"question", VK_OEM_2, true},
@@ -421,10 +450,11 @@ TEST_F(Win32PlatformTest, KeysymsHaveTheirVirtualKeysAndOthersAreRefused) {
         {"apostrophe", VK_OEM_7, false},
     };
     for (const auto& c : cases) {
-        const std::optional<VirtualKey> key = VirtualKeyOfKeysym(Chord(c.keys).keysym);
+        const std::optional<VirtualKey> key =
+            VirtualKeyOfKeysym(Chord(c.keys).keysym, KeyboardLayoutOf(nullptr));
         ASSERT_TRUE(key) << c.keys;
         EXPECT_EQ(key->code, c.code) << c.keys;
-        EXPECT_EQ(key->shift, c.shift) << c.keys;
+        EXPECT_EQ(key->modifiers, c.shift ? kModShift : 0) << c.keys;
         std::string error;
         EXPECT_TRUE(platform.CanSendKey(Chord(c.keys), error)) << c.keys;
     }

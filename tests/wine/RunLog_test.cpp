@@ -10,14 +10,7 @@ namespace {
 
 TEST_F(WineRunTest, TheRunLogTellsEachFrameAndTheWrapThatEndedTheRun) {
     ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "3", "--wrap"}));
-    AppSettings settings;
-    settings.imgType = 1;
-    settings.pause = 300;
-    settings.laterLines = "m_bRunLog=1\n";
-    ASSERT_NO_FATAL_FAILURE(Launch(GrabClientArea(settings)));
-
-    ASSERT_NO_FATAL_FAILURE(StartRun());
-    ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd("m_bRunLog=1\n"));
     EXPECT_EQ(session.Caption(), AppSession::kTitle);
     EXPECT_EQ(KeysReceived(), HomeThenPageDowns(4));
 

@@ -1,6 +1,7 @@
-// layercopier.exe on a display scaled to 150 % (LogPixels 144, in a Wine prefix of its own): a
-// whole run saves frames of exactly W x H physical pixels that show the target's pixels where
-// they are on the screen.
+// layercopier.exe on a display scaled to 150 % (LogPixels 144, in a Wine prefix of its own):
+// a whole run saves frames of exactly W x H physical pixels that show the target's pixels where
+// they are on the screen, and the main window collapses to its caption as the system draws it
+// at that scale.
 #include "WineRun.h"
 
 namespace wine_e2e {
@@ -8,88 +9,61 @@ namespace {
 
 inline const wine::Prefix& ScaledPrefix() {
     static const wine::Prefix prefix(std::string(LC_BUILD_DIR) + "/wineprefix-dpi144",
-                                     LC_SOURCE_DIR);
+                                     LC_SOURCE_DIR, 144);
     return prefix;
 }
 
-struct ScaledServerStopper {
-    ScaledServerStopper() = default;
-    ScaledServerStopper(const ScaledServerStopper&) = delete;
-    ScaledServerStopper& operator=(const ScaledServerStopper&) = delete;
-    ~ScaledServerStopper() { ScaledPrefix().StopServer(); }
-};
-
-class ScaledDisplayTest : public ::testing::Test {
+class ScaledDisplayTest : public WineRunTest {
 protected:
-    void SetUp() override {
-        for (const char* program : {"layercopier.exe", "sample-target.exe", "window-layout.exe"}) {
-            ASSERT_TRUE(std::filesystem::exists(WinBuild() + "/" + program))
-                << "no " << program << " in " << WinBuild() << " (scripts/build-win makes it)";
-        }
-        std::vector<std::string> environment = ScaledPrefix().Environment();
-        environment.insert(environment.end(), {"LC_WINE_DECORATED=N", "LC_WINE_DPI=144"});
-        ChildProcess make({std::string(LC_SOURCE_DIR) + "/scripts/wine-prefix"}, environment);
-        ASSERT_EQ(make.Wait(180s), std::optional<int>(0)) << "cannot make the scaled prefix";
-        ASSERT_EQ(session.Error(), "");
-    }
-
-    std::optional<wine::Layout> LayoutOf(const std::string& title) {
-        return wine::ReadLayout(session, WinBuild(), ScaledPrefix(), title);
-    }
-
-    ScaledServerStopper stopper;
-    AppSession session{LC_BUILD_DIR, wine::ServerOptions(),
-                       wine::Runner(WinBuild(), ScaledPrefix())};
+    ScaledDisplayTest() : WineRunTest(ScaledPrefix()) {}
 };
 
 TEST_F(ScaledDisplayTest, FramesAreWByHPhysicalPixelsOfTheTarget) {
-    auto target = session.StartTarget({"--layers", "3", "--pos", "100,300", "--size", "320x240"});
-    ASSERT_NE(target, nullptr);
-    const auto layout = LayoutOf(session.User().Title(target->Window()));
-    ASSERT_TRUE(layout) << "window-layout.exe found no sample target";
+    ASSERT_NO_FATAL_FAILURE(StartTarget({"--layers", "3"}));
     // Without a window manager the target's X window is its outer rectangle, in the screen's
     // own pixels: the layout must be in the same pixels.
     const auto outer = session.User().GeometryOf(target->Window());
     ASSERT_TRUE(outer);
-    ASSERT_EQ(layout->window.x, outer->x);
-    ASSERT_EQ(layout->window.w, outer->w);
-    ASSERT_EQ(layout->client.w, kTargetW);
-    ASSERT_EQ(layout->client.h, kTargetH);
+    ASSERT_EQ(targetLayout.window.x, outer->x);
+    ASSERT_EQ(targetLayout.window.w, outer->w);
 
-    const std::string frames = session.Folder() / "frames";
-    std::filesystem::create_directory(frames);
     AppSettings settings;
     settings.imgType = 1; // BMP: the pixels exactly as grabbed
     settings.pause = 300;
-    settings.x = layout->client.x - layout->window.x;
-    settings.y = layout->client.y - layout->window.y;
-    settings.w = kTargetW;
-    settings.h = kTargetH;
-    settings.imgBase = wine::WindowsPath(frames + "/layer");
-    session.WriteConfig(settings.Text());
-    ASSERT_TRUE(session.Launch(20s)) << session.LaunchError();
-    const auto main = LayoutOf(AppSession::kTitle);
-    ASSERT_TRUE(main && main->controls.contains(IDC_START)) << "no main window";
-
-    const std::size_t runStart = session.CaptionChanges();
-    const wine::Rect start = main->controls.at(IDC_START).rect;
-    session.User().ClickAt(start.CentreX(), start.CentreY());
-    // The program and the target are two Wine processes: on a busy machine the program may
-    // take its click, and come to the front, after the target has taken the next one. It then
-    // waits for a click onto the target, and the user clicks again.
-    bool running = false;
-    for (int click = 0; click < 3 && !running; ++click) {
-        session.User().ClickAt(layout->client.CentreX(), layout->client.CentreY());
-        running = session.WaitFor([&] { return session.CaptionChanges() > runStart; }, 10s);
-    }
-    ASSERT_TRUE(running) << "no run began; caption " << session.Caption();
-    ASSERT_TRUE(e2e::WaitRunEnd(session, runStart, 30s)) << "last caption: " << session.Caption();
-    ASSERT_EQ(e2e::EntriesOf(frames), e2e::FrameNames("layer", 1, 3, ".bmp"));
+    ASSERT_NO_FATAL_FAILURE(Launch(GrabClientArea(settings)));
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
+    ASSERT_EQ(e2e::EntriesOf(FramesDir()), e2e::FrameNames("layer", 1, 3, ".bmp"));
     for (int layer = 0; layer < 3; ++layer) {
         EXPECT_TRUE(e2e::FrameShowsTargetLayer(
-            e2e::FrameNames(frames + "/layer", layer + 1, layer + 1, ".bmp")[0], layer, 0, 0,
+            e2e::FrameNames(FramesDir() + "/layer", layer + 1, layer + 1, ".bmp")[0], layer, 0, 0,
             kTargetW, kTargetH));
     }
+}
+
+// Collapsed, the window keeps its whole caption and frame, as tall as Win32 drew them around
+// the client area; expanded again, it is as tall as it opened, the buttons' row whole.
+TEST_F(ScaledDisplayTest, CollapseKeepsTheWholeCaptionAndExpandTheWholeRowOfButtons) {
+    AppSettings settings;
+    settings.imgBase = wine::WindowsPath(session.Folder() / "frames");
+    ASSERT_NO_FATAL_FAILURE(Launch(settings));
+    const wine::Rect opened = mainLayout.window;
+    const int captionAndFrame = opened.h - mainLayout.client.h;
+    ASSERT_GT(mainLayout.client.h, 0);
+    ASSERT_EQ(session.MainGeometry().h, opened.h);
+    const auto height = [this] { return session.MainGeometry().h; };
+    const int captionY = (opened.y + mainLayout.client.y) / 2;
+
+    session.User().DoubleClickAt(opened.x + opened.w / 3, captionY);
+    EXPECT_TRUE(session.WaitFor([&] { return height() != opened.h; }, kSlowWine));
+    EXPECT_EQ(height(), captionAndFrame);
+
+    session.User().DoubleClickAt(opened.x + opened.w / 3, captionY);
+    EXPECT_TRUE(session.WaitFor([&] { return height() == opened.h; }, kSlowWine)) << height();
+    ASSERT_NO_FATAL_FAILURE(ReadMainLayout());
+    EXPECT_EQ(mainLayout.client.h, opened.h - captionAndFrame);
+    const wine::Rect start = mainLayout.controls.at(IDC_START).rect;
+    EXPECT_LE(start.y + start.h, mainLayout.client.y + mainLayout.client.h);
 }
 
 } // namespace

@@ -41,26 +41,32 @@ inline const wine::Prefix& TestPrefix() {
 
 // Ends the test's Wine processes last, after the session has stopped its own.
 struct WineServerStopper {
-    WineServerStopper() = default;
+    explicit WineServerStopper(const wine::Prefix& prefix) : prefix(prefix) {}
     WineServerStopper(const WineServerStopper&) = delete;
     WineServerStopper& operator=(const WineServerStopper&) = delete;
-    ~WineServerStopper() { TestPrefix().StopServer(); }
+    ~WineServerStopper() { prefix.StopServer(); }
+    const wine::Prefix& prefix;
 };
 
 class WineTest : public ::testing::Test {
 protected:
+    // prefix: where the programs run; a test that needs another display setting names its own.
+    explicit WineTest(const wine::Prefix& prefix = TestPrefix())
+        : prefix(prefix), stopper(prefix), session{LC_BUILD_DIR, wine::ServerOptions(),
+                                                   wine::Runner(WinBuild(), prefix)} {}
+
     void SetUp() override {
         for (const char* program : {"layercopier.exe", "sample-target.exe", "window-layout.exe"}) {
             ASSERT_TRUE(std::filesystem::exists(WinBuild() + "/" + program))
                 << "no " << program << " in " << WinBuild() << " (scripts/build-win makes it)";
         }
-        const std::string prefixError = TestPrefix().Prepare();
+        const std::string prefixError = prefix.Prepare();
         ASSERT_EQ(prefixError, "");
         ASSERT_EQ(session.Error(), "");
     }
 
     std::optional<wine::Layout> LayoutOf(const std::string& title) {
-        return wine::ReadLayout(session, WinBuild(), TestPrefix(), title);
+        return wine::ReadLayout(session, WinBuild(), prefix, title);
     }
 
     // Starts the program and reads where its main window's buttons lie.
@@ -108,8 +114,9 @@ protected:
     // A message box of the program: captioned with the executable's name.
     XWindow WaitMessageBox() { return e2e::WaitMessageBox(session, kSlowWine); }
 
+    const wine::Prefix& prefix;
     WineServerStopper stopper;
-    AppSession session{LC_BUILD_DIR, wine::ServerOptions(), wine::Runner(WinBuild(), TestPrefix())};
+    AppSession session;
     wine::Layout mainLayout;
 };
 
@@ -117,6 +124,8 @@ protected:
 // the other (covered parts of a window grab black under Wine).
 class WineRunTest : public WineTest {
 protected:
+    using WineTest::WineTest;
+
     void StartTarget(std::vector<std::string> args, const std::string& position = "100,300") {
         args.insert(args.end(), {"--pos", position, "--size", "320x240"});
         target = session.StartTarget(args);
@@ -190,6 +199,18 @@ protected:
             },
             kSlowWine);
         return label;
+    }
+
+    // A whole run over the target to BMP frames, 300 ms apart, with the settings given as
+    // config.txt lines besides.
+    void RunToItsEnd(const std::string& laterLines) {
+        AppSettings settings;
+        settings.imgType = 1;
+        settings.pause = 300;
+        settings.laterLines = laterLines;
+        ASSERT_NO_FATAL_FAILURE(Launch(GrabClientArea(settings)));
+        ASSERT_NO_FATAL_FAILURE(StartRun());
+        ASSERT_TRUE(WaitRunEnd()) << "last caption: " << session.Caption();
     }
 
     static constexpr const char* kLabelWaiting = "Click onto Render Display!";

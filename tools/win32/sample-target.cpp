@@ -281,11 +281,12 @@ void SampleTarget::OnKeyDown(WPARAM key, LPARAM lParam) {
         (Held(VK_MENU) ? kModAlt : 0) | (Held(VK_LWIN) || Held(VK_RWIN) ? kModSuper : 0);
     Log("chord " + DescribeChord(KeyChord{modifiers, 0, KeyName(key)}));
     // A chord of a description is this key when its virtual key is this one and the modifiers
-    // held are its own, with Shift for a keysym typed with Shift.
-    const auto is = [key, modifiers](const KeyChord& wanted) {
-        const std::optional<VirtualKey> virtualKey = VirtualKeyOfKeysym(wanted.keysym);
+    // held are its own, with those the layout types the keysym with (Shift for G).
+    const KeyboardLayout layout = KeyboardLayoutOf(m_window);
+    const auto is = [key, modifiers, &layout](const KeyChord& wanted) {
+        const std::optional<VirtualKey> virtualKey = VirtualKeyOfKeysym(wanted.keysym, layout);
         return virtualKey && virtualKey->code == key &&
-               (wanted.modifiers | (virtualKey->shift ? kModShift : 0)) == modifiers;
+               (wanted.modifiers | virtualKey->modifiers) == modifiers;
     };
     const bool first = m_firstKey.Feed(is);
     const bool next = m_nextKey.Feed(is);

@@ -58,6 +58,9 @@ public:
     Rect GetWindowRect() const override { return m_rect; }
     Rect GetClientRect() const override;
     void MoveWindow(const Rect& outer, bool repaint) override;
+    CollapseHeights GetCollapseHeights() const override { return m_collapseHeights; }
+    // As a system caption at another scale gives them.
+    void SetCollapseHeights(const CollapseHeights& heights) { m_collapseHeights = heights; }
     void ShowWindow(bool visible) override { m_visible = visible; }
     void ModifyStyle(std::uint32_t remove, std::uint32_t add) override;
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) override;
@@ -76,6 +79,7 @@ private:
     const DialogTemplate& m_template;
     WindowId m_id;
     std::string m_caption;
+    CollapseHeights m_collapseHeights;
     std::map<int, std::string> m_texts;
     std::map<int, bool> m_checks;
     std::set<int> m_disabled;

@@ -145,14 +145,16 @@ void Win32DialogPeer::EndModal(int result) {
     }
 }
 
+// Captions are UTF-8 (they show targets' titles and the run's words); item texts are in the code
+// page, as the paths and config.txt they hold.
 void Win32DialogPeer::SetCaption(const std::string& text) {
     if (m_hwnd != nullptr) {
-        SetWindowTextA(m_hwnd, text.c_str());
+        SetWindowTextW(m_hwnd, Utf8ToWide(text).c_str());
     }
 }
 
 std::string Win32DialogPeer::GetCaption() const {
-    return m_hwnd != nullptr ? WindowTextOf(m_hwnd) : std::string();
+    return m_hwnd != nullptr ? WindowTitleUtf8Of(m_hwnd) : std::string();
 }
 
 void Win32DialogPeer::SetItemText(int controlId, const std::string& text) {
@@ -227,6 +229,25 @@ Rect Win32DialogPeer::GetClientRect() const {
         return {};
     }
     return {r.left, r.top, r.right, r.bottom};
+}
+
+// The caption and frame as the system draws them at the window's DPI (at 150 % they are half as
+// tall again as at 96 dpi), and the template's client height in the dialog's own font.
+CollapseHeights Win32DialogPeer::GetCollapseHeights() const {
+    if (m_hwnd == nullptr) {
+        return {};
+    }
+    const UINT dpi = GetDpiForWindow(m_hwnd);
+    RECT frame{};
+    const auto style = static_cast<DWORD>(GetWindowLongA(m_hwnd, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongA(m_hwnd, GWL_EXSTYLE));
+    RECT client{0, 0, 0, m_template.cy};
+    if (dpi == 0 || !AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi) ||
+        !MapDialogRect(m_hwnd, &client)) {
+        return {};
+    }
+    const int caption = static_cast<int>(frame.bottom - frame.top);
+    return {caption, caption + static_cast<int>(client.bottom)};
 }
 
 void Win32DialogPeer::MoveWindow(const Rect& outer, bool repaint) {

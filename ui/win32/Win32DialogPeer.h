@@ -35,6 +35,7 @@ public:
     Rect GetWindowRect() const override;
     Rect GetClientRect() const override;
     void MoveWindow(const Rect& outer, bool repaint) override;
+    CollapseHeights GetCollapseHeights() const override;
     void ShowWindow(bool visible) override;
     void ModifyStyle(std::uint32_t remove, std::uint32_t add) override;
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) override;
