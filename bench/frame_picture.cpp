@@ -25,7 +25,8 @@ void BM_UpdatePicture(benchmark::State& state) {
         const bool differs = everyRow ? i % 4 == 0 : i + w * 4 >= size && i % 4 == 0;
         b[i] = static_cast<std::uint8_t>(a[i] + (differs ? 1 : 0));
     }
-    const ScreenBitmap frames[2] = {{w, h, 32, a.data(), w * 4}, {w, h, 32, b.data(), w * 4}};
+    const ScreenBitmap frames[2] = {{w, h, 32, a.data(), w * 4, 0, 0, 0, {}},
+                                    {w, h, 32, b.data(), w * 4, 0, 0, 0, {}}};
     FramePicture picture = FramePicture::Of(frames[0]);
     int n = 0;
     for (auto _ : state) {
@@ -51,7 +52,7 @@ void BM_PictureHash(benchmark::State& state) {
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = static_cast<std::uint8_t>(i * 7);
     }
-    const ScreenBitmap frame{w, h, 32, pixels.data(), w * 4};
+    const ScreenBitmap frame{w, h, 32, pixels.data(), w * 4, 0, 0, 0, {}};
     for (auto _ : state) {
         benchmark::DoNotOptimize(PictureHash::Of(frame));
     }
