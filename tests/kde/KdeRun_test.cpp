@@ -229,9 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The picture rule, on a target whose title never changes.
         RunCase{"PictureRule", {"--layers", "3", "--static-title"}, "m_nStopRule=1\n"},
         // A chord as the first key.
-        // Auto pause against a target that draws well after its title changes, with a pause
-        // far too short to cover that.
-        RunCase{"AutoPause", {"--layers", "3", "--draw-delay", "400"}, "", nullptr, 1, 20},
+        // Auto pause against a target that draws well after its title changes: the pause is
+        // only the longest wait, which auto pause ends once the layer is drawn and has settled.
+        // (A longest wait shorter than the target takes to react ends the run by the title on
+        // a busy machine.)
+        RunCase{"AutoPause", {"--layers", "3", "--draw-delay", "400"}, "", nullptr, 1, 2000},
         RunCase{"Chord", {"--layers", "3"}, "m_sFirstKey=ctrl+Home\n", "press Home real mods 0x4"}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 } // namespace

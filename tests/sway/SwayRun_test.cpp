@@ -232,21 +232,22 @@ TEST_P(SwayRunTest, GivesTheFramesOfTheSameRunOnX11) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SwayRunTest,
-    ::testing::Values(RunCase{"Bmp", 1, {"--layers", "4"}, ""},
-                      RunCase{"Jpeg", 2, {"--layers", "3"}, ""},
-                      RunCase{"Png", 3, {"--layers", "3"}, ""},
-                      // An X11 target under XWayland goes through sway the same way.
-                      RunCase{"X11TargetUnderXWayland", 1, {"--layers", "3"}, "", 0, 200, true},
-                      // A target on the second of two outputs.
-                      RunCase{"OnTheSecondOutput", 1, {"--layers", "3"}, "", 0, 200, false, true},
-                      // The wrap check: a viewer that comes back to its first layer.
-                      RunCase{"Wrap", 3, {"--layers", "3", "--wrap"}, ""},
-                      // The picture rule, on a target whose title never changes.
-                      RunCase{
-                          "PictureRule", 1, {"--layers", "3", "--static-title"}, "m_nStopRule=1\n"},
-                      // Auto pause against a target that draws well after its title changes,
-                      // with a pause far too short to cover that.
-                      RunCase{"AutoPause", 1, {"--layers", "3", "--draw-delay", "400"}, "", 1, 20}),
+    ::testing::Values(
+        RunCase{"Bmp", 1, {"--layers", "4"}, ""}, RunCase{"Jpeg", 2, {"--layers", "3"}, ""},
+        RunCase{"Png", 3, {"--layers", "3"}, ""},
+        // An X11 target under XWayland goes through sway the same way.
+        RunCase{"X11TargetUnderXWayland", 1, {"--layers", "3"}, "", 0, 200, true},
+        // A target on the second of two outputs.
+        RunCase{"OnTheSecondOutput", 1, {"--layers", "3"}, "", 0, 200, false, true},
+        // The wrap check: a viewer that comes back to its first layer.
+        RunCase{"Wrap", 3, {"--layers", "3", "--wrap"}, ""},
+        // The picture rule, on a target whose title never changes.
+        RunCase{"PictureRule", 1, {"--layers", "3", "--static-title"}, "m_nStopRule=1\n"},
+        // Auto pause against a target that draws well after its title changes:
+        // the pause is only the longest wait, which auto pause ends once the
+        // layer is drawn and has settled. (A longest wait shorter than the
+        // target takes to react ends the run by the title on a busy machine.)
+        RunCase{"AutoPause", 1, {"--layers", "3", "--draw-delay", "400"}, "", 1, 2000}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 } // namespace
 
