@@ -5,24 +5,15 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "CommandOutput.h"
 #include "RunFixture.h"
+#include "TextLines.h"
 #include "document/Ocr.h"
 #include "document/PdfDocument.h"
 
 namespace e2e {
 namespace {
-
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string HexId(std::uint64_t window) {
     std::ostringstream id;
@@ -50,10 +41,10 @@ protected:
 
     std::string OutPath() const { return session.Folder() / "stdout.txt"; }
     std::string ErrPath() const { return session.Folder() / "stderr.txt"; }
-    std::vector<std::string> Out() const { return LinesOf(ReadWholeFile(OutPath())); }
+    std::vector<std::string> Out() const { return TextLines(ReadWholeFile(OutPath())); }
     std::string Err() const { return ReadWholeFile(ErrPath()); }
     std::string LastErrLine() const {
-        const std::vector<std::string> lines = LinesOf(Err());
+        const std::vector<std::string> lines = TextLines(Err());
         return lines.empty() ? std::string() : lines.back();
     }
 
@@ -205,10 +196,10 @@ TEST_F(CommandLineTest, ASecondInterruptionStopsTheDocumentLeavingNoFile) {
     args.insert(args.begin(), {"run", "--window", HexId(target->Window())});
     args.insert(args.end(), {"--pause", "50", "--document", "searchable"});
     ChildProcess run = Start(args);
-    // Enough pages that reading their text takes seconds.
     ASSERT_TRUE(WaitForFile(FramePaths(24)[23], 30s));
-    run.Signal(SIGINT);
-    std::this_thread::sleep_for(300ms);
+    // Two signals of two kinds, so that neither is merged into the other while pending: the
+    // second comes while the document of the stopped run is made, however fast that is.
+    run.Signal(SIGTERM);
     run.Signal(SIGINT);
     const std::optional<int> status = run.Wait(20s);
     ASSERT_TRUE(status.has_value());
