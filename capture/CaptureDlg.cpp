@@ -15,7 +15,6 @@
 
 namespace {
 constexpr int kPollPeriodMs = 1000;
-constexpr int kDocumentPollMs = 200;
 
 const char kLabelWaiting[] = "Click onto Render Display!";
 const char kLabelAfterDocument[] = "Start! after the PDF...";

@@ -8,6 +8,9 @@
 #include "capture/RunSettings.h"
 #include "document/DocumentJob.h"
 
+// How often a face looks at the document being made, to show its progress and learn its end.
+constexpr int kDocumentPollMs = 200;
+
 // Starts the document the settings ask for, of the frames the run saved, on a thread of its
 // own. Null when none is asked for or no frame was saved; null with the reason in error when the
 // job could not start.

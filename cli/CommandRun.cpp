@@ -11,7 +11,6 @@
 
 namespace {
 constexpr int kClickPollMs = 200;
-constexpr int kDocumentPollMs = 200;
 } // namespace
 
 CommandRun::CommandRun(const CaptureSettings& settings, IDesktop& desktop, CommandLoop& loop,
@@ -53,8 +52,8 @@ bool CommandRun::FindTarget(const RunOptions& options, WindowId& target) {
     if (options.targetBy == TargetBy::Window) {
         WindowId wanted = kNoWindow;
         ParseWindowId(options.target, wanted);
-        const bool known = listed ? !WindowsWithId(windows, wanted).empty()
-                                  : !m_desktop.GetWindowText(wanted).empty();
+        const bool known =
+            listed ? ListsWindow(windows, wanted) : !m_desktop.GetWindowText(wanted).empty();
         if (!known) {
             Say("layercopier: run: there is no window " + options.target +
                 " that a run could take (see layercopier windows)");

@@ -20,7 +20,6 @@ EndClass ClassOf(EndReason reason) {
     return EndClass::Failed;
 }
 
-namespace {
 std::string OneLine(const std::string& text) {
     std::string line = text;
     for (char& c : line) {
@@ -30,7 +29,6 @@ std::string OneLine(const std::string& text) {
     }
     return line;
 }
-} // namespace
 
 std::string FrameProgressText(const SavedFrame& frame, std::int64_t elapsedMs, bool forTerminal) {
     const std::int64_t seconds = elapsedMs / 1000;

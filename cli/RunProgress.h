@@ -15,6 +15,10 @@ enum class EndClass {
 };
 EndClass ClassOf(EndReason reason);
 
+// The text with its control characters (tabs, line breaks) shown as spaces, so that it stays on
+// the one line it is written in.
+std::string OneLine(const std::string& text);
+
 // "frame 12  Page 12 - Viewer  00:07  1.7 fps": the frame's number, its title, the time since
 // the run began and the frames per second so far. Control characters in the title are shown as
 // spaces, so that the line stays one line.

@@ -1,18 +1,16 @@
 #include "cli/WindowList.h"
 
+#include <algorithm>
+
+#include "cli/RunProgress.h"
+
 std::string WindowListText(const std::vector<ListedWindow>& windows, IDesktop& desktop) {
     std::string text;
     for (const ListedWindow& window : windows) {
-        std::string title = window.title;
-        for (char& c : title) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                c = ' ';
-            }
-        }
         const Rect& f = window.frame;
         text += desktop.WindowIdText(window.id) + '\t' + std::to_string(f.left) + ',' +
                 std::to_string(f.top) + ',' + std::to_string(f.Width()) + ',' +
-                std::to_string(f.Height()) + '\t' + title + '\n';
+                std::to_string(f.Height()) + '\t' + OneLine(window.title) + '\n';
     }
     return text;
 }
@@ -28,12 +26,7 @@ std::vector<ListedWindow> WindowsTitled(const std::vector<ListedWindow>& windows
     return found;
 }
 
-std::vector<ListedWindow> WindowsWithId(const std::vector<ListedWindow>& windows, WindowId id) {
-    std::vector<ListedWindow> found;
-    for (const ListedWindow& window : windows) {
-        if (window.id == id) {
-            found.push_back(window);
-        }
-    }
-    return found;
+bool ListsWindow(const std::vector<ListedWindow>& windows, WindowId id) {
+    return std::any_of(windows.begin(), windows.end(),
+                       [id](const ListedWindow& window) { return window.id == id; });
 }

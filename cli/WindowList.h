@@ -14,5 +14,5 @@ std::string WindowListText(const std::vector<ListedWindow>& windows, IDesktop& d
 // The windows whose title holds the text, in the list's order.
 std::vector<ListedWindow> WindowsTitled(const std::vector<ListedWindow>& windows,
                                         const std::string& text);
-// The window with the id, when the list has it.
-std::vector<ListedWindow> WindowsWithId(const std::vector<ListedWindow>& windows, WindowId id);
+// Whether the list has the window with the id.
+bool ListsWindow(const std::vector<ListedWindow>& windows, WindowId id);

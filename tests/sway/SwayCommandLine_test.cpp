@@ -2,25 +2,16 @@
 // its node id, and `layercopier run --window` captures it with no click into the same frames and
 // a PDF, with no window of the program's own.
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
 #include "../e2e/RunFixture.h"
 #include "SwaySession.h"
+#include "TextLines.h"
 #include "document/PdfDocument.h"
 
 namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class SwayCommandLineTest : public ::testing::Test {
 protected:
@@ -62,7 +53,7 @@ protected:
         }
         return true;
     }
-    std::vector<std::string> Out() const { return LinesOf(ReadWholeFile(folder / "stdout.txt")); }
+    std::vector<std::string> Out() const { return TextLines(ReadWholeFile(folder / "stdout.txt")); }
     std::string Err() const { return ReadWholeFile(folder / "stderr.txt"); }
 
     TempDir folder;
@@ -106,7 +97,7 @@ TEST_F(SwayCommandLineTest, ARunSavesEveryLayerAndItsDocumentAndWindowsNamesTheT
         EXPECT_TRUE(fs::exists(base + ".pdf"));
     }
     EXPECT_EQ(Out(), expected);
-    const std::vector<std::string> err = LinesOf(Err());
+    const std::vector<std::string> err = TextLines(Err());
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.back().rfind("end: title stayed; 3 frames; document: ", 0), 0u) << Err();
     // With no border the outer corner is the client's: each frame is a whole layer.

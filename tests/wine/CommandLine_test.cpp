@@ -2,26 +2,13 @@
 // over the Win32 sample target found by its title, with no click, and ends in a PDF; standard
 // output names each frame and then the document, and the exit status tells how it went.
 #include <filesystem>
-#include <sstream>
 
 #include "CommandOutput.h"
+#include "TextLines.h"
 #include "WineRun.h"
 
 namespace wine_e2e {
 namespace {
-
-// Lines without the carriage returns a Windows program ends them with.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class WineCommandLineTest : public WineRunTest {
 protected:
@@ -45,7 +32,7 @@ protected:
 
     std::string OutPath() const { return session.Folder() / "stdout.txt"; }
     std::string ErrPath() const { return session.Folder() / "stderr.txt"; }
-    std::vector<std::string> Out() const { return LinesOf(ReadWholeFile(OutPath())); }
+    std::vector<std::string> Out() const { return TextLines(ReadWholeFile(OutPath())); }
     std::string Err() const { return ReadWholeFile(ErrPath()); }
 };
 
@@ -76,7 +63,7 @@ TEST_F(WineCommandLineTest, AScriptRunsTheTargetByTitleIntoAPdfWithNoClick) {
     }
     const std::string info = CommandOutput("pdfinfo '" + FramesDir() + "/layer.pdf'");
     EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
-    const std::vector<std::string> err = LinesOf(Err());
+    const std::vector<std::string> err = TextLines(Err());
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.back(), "end: title stayed; 3 frames; document: " + grab.imgBase + ".pdf");
     EXPECT_EQ(ReadWholeFile(session.ConfigPath()), configBefore);
